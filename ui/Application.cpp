@@ -1,0 +1,64 @@
+#include "Application.h"
+
+#include "DesignLook.h"
+
+#include <QMessageBox>
+
+namespace pekarun {
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Pekarun"));
+}
+
+static QString &title()
+{
+    static QString text;
+    return text;
+}
+
+QString TApplication::Title()
+{
+    return title();
+}
+
+void TApplication::SetTitle(const QString &text)
+{
+    title() = text;
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        ShowException(error);
+        return true;
+    }
+}
+
+static QString withFullStop(QString message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        message.append(QLatin1Char('.'));
+    return message;
+}
+
+void TApplication::ShowException(const std::exception &error)
+{
+    QMessageBox box(QMessageBox::Critical, TApplication::Title(), withFullStop(QString::fromUtf8(error.what())),
+                    QMessageBox::Ok);
+    box.setFont(designFont(12));
+    box.exec();
+}
+
+void ShowMessage(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, TApplication::Title(), text, QMessageBox::Ok);
+    box.setFont(designFont(12));
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace pekarun

@@ -1,0 +1,48 @@
+#include "DesignLook.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
+
+namespace pekarun {
+
+void installFontSubstitutes()
+{
+    // fontconfig maps these names to a Latin font; Qt would then fall back to
+    // the fixed-width IPAGothic for kana. IPAPGothic is made to match them.
+    const QString substitute = QStringLiteral("IPAPGothic");
+    QFont::insertSubstitution(QString::fromUtf16(DesignFontFamily), substitute);
+    QFont::insertSubstitution(QStringLiteral("MS PGothic"), substitute);
+}
+
+QFont designFont(int pixelHeight)
+{
+    QFont font(QString::fromUtf16(DesignFontFamily));
+    font.setPixelSize(pixelHeight);
+    return font;
+}
+
+QColor toQColor(TColor color)
+{
+    if (color == clWindowText)
+        return QApplication::palette().color(QPalette::WindowText);
+    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
+
+void setFixedDialogLook(QWidget *window, int clientWidth, int clientHeight)
+{
+    window->setFont(designFont(12));
+    window->setFixedSize(clientWidth, clientHeight);
+    window->setAutoFillBackground(true);
+}
+
+void centreOn(QWidget *window, const QWidget *owner)
+{
+    const QRect area = owner ? owner->frameGeometry() : window->screen()->availableGeometry();
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(area.center());
+    window->move(frame.topLeft());
+}
+
+} // namespace pekarun

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "QuizColors.h"
+
+#include <QColor>
+#include <QFont>
+
+class QWidget;
+
+namespace pekarun {
+
+/// The family every window is drawn in; it is mapped to a font that exists here.
+inline constexpr char16_t DesignFontFamily[] = u"ＭＳ Ｐゴシック";
+
+/// Maps the design's font family to IPAPGothic. Call once, before any window.
+void installFontSubstitutes();
+
+/// The design font at a pixel height (a height of -12 at 96 dpi is 9 pt).
+QFont designFont(int pixelHeight);
+
+/// Converts a colour value; clWindowText becomes the palette's window text.
+QColor toQColor(TColor color);
+
+/// Gives a window the design font at height -12, a fixed client-area size and
+/// the button-face background.
+void setFixedDialogLook(QWidget *window, int clientWidth, int clientHeight);
+
+/// Centres window over owner (over the screen when owner is null).
+void centreOn(QWidget *window, const QWidget *owner);
+
+} // namespace pekarun

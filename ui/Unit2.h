@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDialog>
+
+namespace pekarun {
+
+/// The ranking window: both top-five tables, read from the score file when
+/// the window is created.
+class TForm2 : public QDialog
+{
+    Q_OBJECT
+public:
+    TForm2(QWidget *owner, const QString &dataFile);
+
+    /// Paints the four labels of global row k (1..10) red.
+    void MarkRow(int k);
+
+private:
+    void FormCreate(const QString &dataFile);
+    void Button1Click();
+};
+
+} // namespace pekarun

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Ranking.h"
+
+#include <QDialog>
+
+namespace pekarun {
+
+/// The name-entry dialog of a game that qualified for its ranking table.
+class TForm3 : public QDialog
+{
+    Q_OBJECT
+public:
+    /// owner is the main window; score and playTime are the finished game's.
+    TForm3(QWidget *owner, const QString &dataFile, AnswerStyle style, qint32 score, qint32 playTime);
+
+private:
+    void Button1Click();
+
+    QString m_dataFile;
+    AnswerStyle m_style;
+    qint32 m_score;
+    qint32 m_playTime;
+};
+
+} // namespace pekarun
