@@ -1,0 +1,143 @@
+#include "QuizGame.h"
+
+#include "QuizDisplay.h"
+#include "RandomGenerator.h"
+
+#include <QDateTime>
+
+namespace pekarun {
+
+QuizGame::QuizGame(QuizDisplay &display, RandomGenerator &random, std::function<quint32()> utcMillisOfDay)
+    : m_display(display)
+    , m_random(random)
+    , m_utcMillisOfDay(std::move(utcMillisOfDay))
+{
+}
+
+void QuizGame::Start(bool advanced)
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_advanced = advanced;
+    m_rightCount = 0;
+    m_questionCount = 0;
+    m_playTime = 0;
+    m_score = 0;
+    m_ansTime = 0;
+    m_display.showRunningLook();
+    m_display.startTimer();
+    NewQuestion();
+    if (m_advanced)
+        ChangeBackColor();
+}
+
+void QuizGame::Stop()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_display.disableAnswerButtons();
+    m_display.showIdleLook();
+    m_display.stopTimer();
+    m_playTime = 0;
+}
+
+void QuizGame::Tick()
+{
+    if (!m_running)
+        return;
+    ++m_playTime;
+    ++m_ansTime;
+}
+
+void QuizGame::Answer(const QString &buttonName)
+{
+    const std::optional<TColor> answered = AnswerColor(buttonName);
+    if (!m_running || !answered)
+        return;
+    if (*answered == m_ink)
+        RightAns();
+    else
+        WrongAns();
+    m_display.showRightRate(QStringLiteral("%1/%2  %3%")
+                                .arg(m_rightCount)
+                                .arg(m_questionCount)
+                                .arg(m_rightCount * 100 / m_questionCount));
+    m_display.showRemaining(QStringLiteral("あと%1問").arg(QuestionsPerGame - m_questionCount));
+    if (m_questionCount == QuestionsPerGame) {
+        EndGame();
+        return;
+    }
+    m_ansTime = 0;
+    NewQuestion();
+    if (m_advanced)
+        ChangeBackColor();
+}
+
+qint32 QuizGame::Reward(qint32 ansTime, bool advanced)
+{
+    if (ansTime <= 0)
+        return advanced ? 120 : 60;
+    if (ansTime == 1)
+        return advanced ? 60 : 40;
+    if (ansTime == 2)
+        return advanced ? 10 : 5;
+    return advanced ? 2 : 1;
+}
+
+void QuizGame::NewQuestion()
+{
+    ++m_questionCount;
+    m_random.Randomize(m_utcMillisOfDay());
+    m_word = DrawColor(m_random);
+    m_ink = ColorValue(DrawColor(m_random));
+    m_display.showQuestion(ColorWord(m_word), m_ink);
+}
+
+void QuizGame::ChangeBackColor()
+{
+    const TColor drawn = ColorValue(DrawColor(m_random));
+    m_display.showBackground(drawn == m_ink ? clWhite : drawn);
+}
+
+void QuizGame::RightAns()
+{
+    m_display.showVerdict(QStringLiteral("○"));
+    ++m_rightCount;
+    m_score += Reward(m_ansTime, m_advanced);
+}
+
+void QuizGame::WrongAns()
+{
+    m_display.showVerdict(QStringLiteral("×"));
+    m_score -= WrongPenalty;
+}
+
+void QuizGame::EndGame()
+{
+    m_display.stopTimer();
+    m_display.showEndLook(summary());
+    m_display.disableAnswerButtons();
+    m_display.gameOverHandOver();
+    m_running = false;
+    m_display.showIdleLook();
+    m_display.stopTimer();
+    m_playTime = 0;
+    m_display.unlockCheck();
+}
+
+QString QuizGame::summary() const
+{
+    // The line breaks are LF then CR, the order the original program wrote them.
+    const QString lineBreak = QStringLiteral("\n\r");
+    return QStringLiteral("お疲れ様でした。") + lineBreak + QStringLiteral("Time : %1分%2秒").arg(m_playTime / 60).arg(m_playTime % 60)
+        + lineBreak + QStringLiteral("Score : %1").arg(m_score);
+}
+
+quint32 utcMillisOfDayNow()
+{
+    return quint32(QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay());
+}
+
+} // namespace pekarun
