@@ -1,0 +1,344 @@
+#include "Unit1.h"
+
+#include "DesignLook.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace pekarun {
+
+namespace {
+
+const QString StartCaption = QStringLiteral("スタート");
+const QString StopCaption = QStringLiteral("停止");
+const QString WordsStyleText = QStringLiteral("文字");
+constexpr int QuestionPixelHeight = 96; // 72 pt at 96 dpi
+constexpr int SummaryPixelHeight = 16;  // 12 pt
+
+QLabel *autoSizeLabel(QWidget *parent, const char *name, const QString &caption, int left, int top)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+void setCaption(QLabel *label, const QString &caption)
+{
+    label->setText(caption);
+    label->adjustSize();
+}
+
+void setTextColor(QWidget *widget, QPalette::ColorRole role, TColor color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, toQColor(color));
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+TForm1::TForm1(const QString &exeDir, QWidget *parent)
+    : QMainWindow(parent)
+    , m_exeDir(exeDir)
+    , m_game(*this, m_random, utcMillisOfDayNow)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("ペカルン"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(designFont(12));
+    buildMenu();
+    buildControls();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    centreOn(this, nullptr);
+
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer1.setInterval(1000);
+    // A coarse timer drifts by a fifth of a second over a two-minute game.
+    Timer1.setTimerType(Qt::PreciseTimer);
+    connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+
+    qApp->installEventFilter(this);
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TForm1::buildMenu()
+{
+    auto *File1 = menuBar()->addMenu(QStringLiteral("ファイル"));
+    File1->setObjectName(QStringLiteral("File1"));
+    QAction *N1 = File1->addAction(QStringLiteral("ランキング"), this, &TForm1::N1Click);
+    N1->setObjectName(QStringLiteral("N1"));
+    QAction *Exit1 = File1->addAction(QStringLiteral("終了"), this, &TForm1::Exit1Click);
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+    auto *Help1 = menuBar()->addMenu(QStringLiteral("ヘルプ"));
+    Help1->setObjectName(QStringLiteral("Help1"));
+    QAction *About1 = Help1->addAction(QStringLiteral("バージョン情報"), this, &TForm1::About1Click);
+    About1->setObjectName(QStringLiteral("About1"));
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+}
+
+void TForm1::buildControls()
+{
+    auto *client = new QWidget(this);
+    client->setFixedSize(441, 292);
+    setCentralWidget(client);
+
+    Panel1 = new QFrame(client);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(8, 16, 425, 161);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setLineWidth(1);
+    Panel1->setAutoFillBackground(true);
+    setTextColor(Panel1, QPalette::Window, clWhite);
+
+    ColorLabel = new QLabel(QStringLiteral("次に出る文字の色を答えなさい。"), Panel1);
+    ColorLabel->setObjectName(QStringLiteral("ColorLabel"));
+    ColorLabel->setGeometry(72, 33, 281, 96);
+    ColorLabel->setAlignment(Qt::AlignCenter);
+    ColorLabel->setFont(designFont(SummaryPixelHeight));
+
+    int left = 8;
+    for (const QuizColorInfo &info : QuizColors) {
+        auto *button = new QPushButton(ColorWord(int(m_answerButtons.size())), client);
+        button->setObjectName(QLatin1String(info.buttonName));
+        button->setGeometry(left, 192, 75, 25);
+        button->setEnabled(false);
+        // Enter on a focused push button presses it, as on Windows.
+        button->setAutoDefault(true);
+        connect(button, &QPushButton::clicked, this, [this, button] { JudgeAns(button); });
+        m_answerButtons << button;
+        left += 88;
+    }
+
+    ComboBox1 = new QComboBox(client);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->addItems({WordsStyleText, QStringLiteral("色")});
+    ComboBox1->setGeometry(8, 232, 73, 20);
+    ComboBox1->setEditText(WordsStyleText);
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm1::ComboBox1Change);
+
+    Label2 = autoSizeLabel(client, "Label2", QStringLiteral("\u3000"), 128, 232);
+    Label3 = autoSizeLabel(client, "Label3", QStringLiteral("あと50問"), 160, 232);
+
+    StartButton = new QPushButton(StartCaption, client);
+    StartButton->setObjectName(QStringLiteral("StartButton"));
+    StartButton->setGeometry(272, 232, 163, 49);
+    StartButton->setAutoDefault(true);
+    setTextColor(StartButton, QPalette::ButtonText, clBlack);
+    connect(StartButton, &QPushButton::clicked, this, &TForm1::StartButtonClick);
+
+    CheckBox1 = new QCheckBox(QStringLiteral("上級モード"), client);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setGeometry(8, 264, 73, 17);
+    CheckBox1->hide();
+
+    Label1 = autoSizeLabel(client, "Label1", QStringLiteral("正解率 ："), 128, 264);
+    RightPerLabel = autoSizeLabel(client, "RightPerLabel", QString(), 176, 264);
+
+    QList<QWidget *> tabOrder(m_answerButtons.begin(), m_answerButtons.end());
+    tabOrder << ComboBox1 << CheckBox1 << StartButton;
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    ComboBox1->setFocus();
+}
+
+void TForm1::FormCreate()
+{
+    m_dataFile = m_exeDir + QStringLiteral("Data.dat");
+    unlockCheck();
+}
+
+void TForm1::StartButtonClick()
+{
+    if (StartButton->text() == StartCaption)
+        m_game.Start(CheckBox1->isChecked());
+    else
+        m_game.Stop();
+}
+
+void TForm1::JudgeAns(QPushButton *button)
+{
+    m_game.Answer(button->objectName());
+}
+
+void TForm1::Timer1Timer()
+{
+    m_game.Tick();
+}
+
+void TForm1::FormKeyPress()
+{
+    for (const bool numpad : {false, true}) {
+        for (size_t row = 0; row < QuizColors.size(); ++row) {
+            if (m_keyState.isDown(numpad ? QuizColors[row].numpadKey : QuizColors[row].mainRowKey)) {
+                JudgeAns(m_answerButtons[qsizetype(row)]);
+                return;
+            }
+        }
+    }
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    m_keyState.track(event);
+    if (!m_keyPreview || event->type() != QEvent::KeyPress)
+        return false;
+    // A key event travels up the parent chain when ignored; answer it only at
+    // its first stop, the focused control of this window.
+    auto *widget = qobject_cast<QWidget *>(watched);
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+    if (widget == target && widget->window() == this && !static_cast<QKeyEvent *>(event)->text().isEmpty())
+        FormKeyPress();
+    return false;
+}
+
+void TForm1::ComboBox1Change(const QString &text)
+{
+    const bool words = text == WordsStyleText;
+    for (int row = 0; row < int(m_answerButtons.size()); ++row) {
+        QPushButton *button = m_answerButtons[row];
+        button->setText(words ? ColorWord(row) : QStringLiteral("■"));
+        setTextColor(button, QPalette::ButtonText, words ? clWindowText : ColorValue(row));
+    }
+}
+
+AnswerStyle TForm1::answerStyle() const
+{
+    return ComboBox1->currentText() == WordsStyleText ? AnswerStyle::Words : AnswerStyle::Swatches;
+}
+
+void TForm1::N1Click()
+{
+    TForm2 form(this, m_dataFile);
+    form.exec();
+}
+
+void TForm1::About1Click()
+{
+    TAboutBox box(this);
+    box.exec();
+}
+
+void TForm1::Exit1Click()
+{
+    // exit() rather than quit(): the design ends without a close event.
+    QCoreApplication::exit(0);
+}
+
+void TForm1::showRunningLook()
+{
+    QFont font = ColorLabel->font();
+    font.setPixelSize(QuestionPixelHeight);
+    ColorLabel->setFont(font);
+    ColorLabel->setAlignment(Qt::AlignCenter);
+    ColorLabel->move(72, ColorLabel->y());
+    for (QPushButton *button : std::as_const(m_answerButtons))
+        button->setEnabled(true);
+    ComboBox1->setEnabled(false);
+    CheckBox1->setEnabled(false);
+    m_keyPreview = true;
+    setCaption(Label2, QString());
+    setCaption(Label3, QStringLiteral("あと50問"));
+    setCaption(RightPerLabel, QString());
+    StartButton->setText(StopCaption);
+}
+
+void TForm1::showQuestion(const QString &word, TColor ink)
+{
+    ColorLabel->setText(word);
+    setTextColor(ColorLabel, QPalette::WindowText, ink);
+}
+
+void TForm1::showBackground(TColor color)
+{
+    setTextColor(Panel1, QPalette::Window, color);
+}
+
+void TForm1::showVerdict(const QString &mark)
+{
+    setCaption(Label2, mark);
+}
+
+void TForm1::showRemaining(const QString &text)
+{
+    setCaption(Label3, text);
+}
+
+void TForm1::showRightRate(const QString &text)
+{
+    setCaption(RightPerLabel, text);
+}
+
+void TForm1::showEndLook(const QString &summary)
+{
+    QFont font = ColorLabel->font();
+    font.setPixelSize(SummaryPixelHeight);
+    ColorLabel->setFont(font);
+    setTextColor(ColorLabel, QPalette::WindowText, clGray);
+    setTextColor(Panel1, QPalette::Window, clWhite);
+    ColorLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ColorLabel->move(150, ColorLabel->y());
+    // Each LF CR pair of the summary is one line break on screen.
+    ColorLabel->setText(QString(summary).replace(QStringLiteral("\n\r"), QStringLiteral("\n")));
+}
+
+void TForm1::disableAnswerButtons()
+{
+    for (QPushButton *button : std::as_const(m_answerButtons))
+        button->setEnabled(false);
+}
+
+void TForm1::showIdleLook()
+{
+    ComboBox1->setEnabled(true);
+    CheckBox1->setEnabled(true);
+    m_keyPreview = false;
+    StartButton->setText(StartCaption);
+}
+
+void TForm1::startTimer()
+{
+    Timer1.start();
+}
+
+void TForm1::stopTimer()
+{
+    Timer1.stop();
+}
+
+void TForm1::gameOverHandOver()
+{
+    const AnswerStyle style = answerStyle();
+    if (!Qualifies(m_dataFile, style, m_game.Score()))
+        return;
+    TForm3 form(this, m_dataFile, style, m_game.Score(), m_game.PlayTime());
+    form.exec();
+}
+
+void TForm1::unlockCheck()
+{
+    if (AdvancedUnlocked(m_dataFile))
+        CheckBox1->setVisible(true);
+}
+
+} // namespace pekarun

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "AsyncKeyState.h"
+#include "QuizDisplay.h"
+#include "QuizGame.h"
+#include "RandomGenerator.h"
+#include "Ranking.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace pekarun {
+
+/// The main window: question panel, answer buttons, start/stop, style and
+/// advanced boxes, and the menu. It owns the game and shows what it reports.
+class TForm1 : public QMainWindow, private QuizDisplay
+{
+    Q_OBJECT
+public:
+    /// exeDir is the program's folder with its trailing separator; the score
+    /// file lives there.
+    explicit TForm1(const QString &exeDir, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    const QString &DataFile() const { return m_dataFile; }
+    const QuizGame &game() const { return m_game; }
+    bool KeyPreview() const { return m_keyPreview; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void FormCreate();
+    void StartButtonClick();
+    void JudgeAns(QPushButton *button);
+    void Timer1Timer();
+    void FormKeyPress();
+    void ComboBox1Change(const QString &text);
+    void N1Click();
+    void About1Click();
+    void Exit1Click();
+    AnswerStyle answerStyle() const;
+
+    void showRunningLook() override;
+    void showQuestion(const QString &word, TColor ink) override;
+    void showBackground(TColor color) override;
+    void showVerdict(const QString &mark) override;
+    void showRemaining(const QString &text) override;
+    void showRightRate(const QString &text) override;
+    void showEndLook(const QString &summary) override;
+    void disableAnswerButtons() override;
+    void showIdleLook() override;
+    void startTimer() override;
+    void stopTimer() override;
+    void gameOverHandOver() override;
+    void unlockCheck() override;
+
+    QString m_exeDir;
+    QString m_dataFile;
+    RtlRandom m_random;
+    QuizGame m_game;
+    AsyncKeyState m_keyState;
+    bool m_keyPreview = false;
+
+    QFrame *Panel1 = nullptr;
+    QLabel *ColorLabel = nullptr;
+    QList<QPushButton *> m_answerButtons;
+    QComboBox *ComboBox1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *RightPerLabel = nullptr;
+    QPushButton *StartButton = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
+    QTimer Timer1;
+};
+
+} // namespace pekarun
