@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+namespace pekarun {
+
+/// How the bytes of a score file are to be understood.
+enum class FileEncoding { Ansi, Utf8 };
+
+/// The blanks that the profile reader trims around names and values; the full-width
+/// space is not one of them.
+constexpr bool isBlank(char16_t character)
+{
+    return character == u' ' || character == u'\t' || character == u'\v' || character == u'\f'
+        || character == u'\x1A';
+}
+
+/// Code page 932 lead byte: it takes the following trail byte, if there is one.
+bool isAnsiLeadByte(char byte);
+
+/// Byte length of the character that starts at pos (at least 1).
+qsizetype characterLength(QByteArrayView text, qsizetype pos, FileEncoding encoding);
+
+/// Text of file bytes, as the Windows code page 932 tables read it.
+QString decodeFileText(QByteArrayView bytes, FileEncoding encoding);
+
+/// File bytes of a text; what code page 932 cannot hold becomes '?'.
+QByteArray encodeFileText(QStringView text, FileEncoding encoding);
+
+} // namespace pekarun

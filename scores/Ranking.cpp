@@ -1,0 +1,98 @@
+#include "Ranking.h"
+
+#include "ScoreFile.h"
+
+#include <array>
+
+namespace pekarun {
+
+namespace {
+
+constexpr int TablePlaces = 5;
+constexpr qint32 UnlockScore = 2500;
+
+const QString NameKey = QStringLiteral("name");
+const QString RankKey = QStringLiteral("rank");
+const QString ScoreKey = QStringLiteral("score");
+const QString TimeKey = QStringLiteral("time");
+const QString MissingText = QStringLiteral("---");
+
+QString section(AnswerStyle style, int place)
+{
+    const QString prefix = style == AnswerStyle::Words ? QStringLiteral("mode1") : QStringLiteral("mode2");
+    return prefix + QString::number(place);
+}
+
+struct TitleThreshold {
+    qint32 threshold;
+    const char16_t *title;
+};
+
+} // namespace
+
+QString RankTitle(qint32 score)
+{
+    // The steps are uneven on purpose: "A" starts a hundred below "AA".
+    static constexpr std::array<TitleThreshold, 10> Titles{{
+        {6000, u"神"},
+        {5900, u"超人"},
+        {5500, u"達人"},
+        {5000, u"殿堂入り"},
+        {4000, u"S"},
+        {3000, u"AA"},
+        {2900, u"A"},
+        {2500, u"B"},
+        {1800, u"C"},
+        {1000, u"D"},
+    }};
+    for (const TitleThreshold &row : Titles) {
+        if (score >= row.threshold)
+            return QString::fromUtf16(row.title);
+    }
+    return QStringLiteral("E");
+}
+
+bool Qualifies(const QString &dataFile, AnswerStyle style, qint32 score)
+{
+    const ScoreFile file(dataFile);
+    return file.ReadInteger(section(style, TablePlaces), ScoreKey, 0) < score;
+}
+
+int EntryRanking(const QString &dataFile, AnswerStyle style, const QString &name, qint32 score, qint32 time)
+{
+    ScoreFile file(dataFile);
+    const QString title = RankTitle(score);
+
+    int place = TablePlaces;
+    for (int n = 1; n <= TablePlaces; ++n) {
+        if (file.ReadInteger(section(style, n), ScoreKey, 0) < score) {
+            place = n;
+            break;
+        }
+    }
+
+    for (int n = TablePlaces - 1; n >= place; --n) {
+        const QString from = section(style, n);
+        const QString to = section(style, n + 1);
+        file.WriteString(to, NameKey, file.ReadString(from, NameKey, MissingText));
+        file.WriteString(to, RankKey, file.ReadString(from, RankKey, MissingText));
+        file.WriteInteger(to, ScoreKey, file.ReadInteger(from, ScoreKey, 0));
+        file.WriteInteger(to, TimeKey, file.ReadInteger(from, TimeKey, 0));
+    }
+
+    const QString entry = section(style, place);
+    file.WriteString(entry, NameKey, name);
+    file.WriteString(entry, RankKey, title);
+    file.WriteInteger(entry, ScoreKey, score);
+    file.WriteInteger(entry, TimeKey, time);
+    return place;
+}
+
+bool AdvancedUnlocked(const QString &dataFile)
+{
+    const ScoreFile file(dataFile);
+    return file.ReadInteger(section(AnswerStyle::Words, 1), ScoreKey, 0) >= UnlockScore
+        && file.ReadInteger(section(AnswerStyle::Swatches, 1), ScoreKey, 0) >= UnlockScore;
+}
+
+} // namespace pekarun

@@ -1,0 +1,118 @@
+#include "ScoreFile.h"
+
+#include "FileText.h"
+#include "IniText.h"
+#include "IntegerText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <optional>
+
+namespace pekarun {
+
+namespace {
+
+// Missing and unreadable files are told apart: only a missing one may be created anew.
+enum class FileState { Read, Missing, Unreadable };
+
+struct FileContents {
+    FileState state = FileState::Missing;
+    QByteArray bytes;
+};
+
+FileContents readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QFileInfo::exists(path) ? FileState::Unreadable : FileState::Missing, {}};
+    FileContents contents{FileState::Read, file.readAll()};
+    if (file.error() != QFileDevice::NoError)
+        return {FileState::Unreadable, {}};
+    return contents;
+}
+
+bool breaksLines(const QString &text)
+{
+    return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(u'\0'));
+}
+
+// The reader trims them, so they could never be read back.
+QStringView withoutLeadingBlanks(QStringView text)
+{
+    while (!text.isEmpty() && isBlank(text.front().unicode()))
+        text = text.sliced(1);
+    return text;
+}
+
+bool replaceFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    // A folder that cannot be written while the file can: write the file in place.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // QSaveFile commits a short write on a full disk, so each step is checked here.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+EIniFileException::EIniFileException(const QString &dataFile)
+    : std::runtime_error(QString(QDir::toNativeSeparators(dataFile) + QStringLiteral(" に書き込めません")).toStdString())
+{
+}
+
+ScoreFile::ScoreFile(const QString &dataFile)
+    : m_dataFile(dataFile)
+{
+}
+
+QString ScoreFile::ReadString(const QString &section, const QString &key, const QString &def) const
+{
+    const FileContents contents = readWholeFile(m_dataFile);
+    if (contents.state != FileState::Read)
+        return def;
+    const IniText ini(contents.bytes);
+    const std::optional<QByteArray> value
+        = ini.value(encodeFileText(section, ini.encoding()), encodeFileText(key, ini.encoding()));
+    if (!value)
+        return def;
+    return decodeFileText(*value, ini.encoding());
+}
+
+qint32 ScoreFile::ReadInteger(const QString &section, const QString &key, qint32 def) const
+{
+    return integerFromText(ReadString(section, key, QString())).value_or(def);
+}
+
+void ScoreFile::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    if (breaksLines(section) || breaksLines(key) || breaksLines(value))
+        throw EIniFileException(m_dataFile);
+    const FileContents contents = readWholeFile(m_dataFile);
+    if (contents.state == FileState::Unreadable)
+        throw EIniFileException(m_dataFile);
+
+    const IniText ini(contents.bytes);
+    const FileEncoding encoding = ini.encoding();
+    const QByteArray updated = ini.withValue(encodeFileText(section, encoding), encodeFileText(key, encoding),
+                                             encodeFileText(withoutLeadingBlanks(value), encoding));
+    if (contents.state == FileState::Read && updated == contents.bytes)
+        return;
+    if (!replaceFile(m_dataFile, updated))
+        throw EIniFileException(m_dataFile);
+}
+
+void ScoreFile::WriteInteger(const QString &section, const QString &key, qint32 value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+} // namespace pekarun
