@@ -37,10 +37,23 @@ void setFixedDialogLook(QWidget *window, int clientWidth, int clientHeight)
     window->setAutoFillBackground(true);
 }
 
+static QMargins frameMargins(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
 void centreOn(QWidget *window, const QWidget *owner)
 {
     const QRect area = owner ? owner->frameGeometry() : window->screen()->availableGeometry();
-    QRect frame = window->frameGeometry();
+    // A window that has not been shown has no frame yet; the window manager
+    // will give it one like its owner's.
+    QMargins margins = frameMargins(window);
+    if (margins.isNull() && owner)
+        margins = frameMargins(owner);
+    QRect frame(QPoint(), window->size().grownBy(margins));
     frame.moveCenter(area.center());
     window->move(frame.topLeft());
 }

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class QLabel;
+
 namespace pekarun {
 
 /// The ranking window: both top-five tables, read from the score file when
@@ -15,9 +17,13 @@ public:
     /// Paints the four labels of global row k (1..10) red.
     void MarkRow(int k);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void FormCreate(const QString &dataFile);
     void Button1Click();
+    QLabel *rowLabel(const QString &column, int row) const;
 };
 
 } // namespace pekarun

@@ -11,6 +11,9 @@ class TAboutBox : public QDialog
 public:
     explicit TAboutBox(QWidget *owner);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void OKButtonClick();
 };

@@ -1,0 +1,256 @@
+#include "ScoreFile.h"
+#include "Unit2.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "UiTestSupport.h"
+
+using namespace pekarun;
+using pekarun::test::onNextModal;
+
+namespace {
+
+const char *const Columns[] = {"Name", "Time", "Rank", "Score"};
+
+QString cell(const TForm2 &form, const char *column, int row)
+{
+    auto *label = form.findChild<QLabel *>(QLatin1String(column) + QString::number(row));
+    return label ? label->text() : QStringLiteral("<no label>");
+}
+
+bool isRed(const TForm2 &form, const char *column, int row)
+{
+    auto *label = form.findChild<QLabel *>(QLatin1String(column) + QString::number(row));
+    return label && label->palette().color(QPalette::WindowText) == QColor(Qt::red);
+}
+
+} // namespace
+
+class TestUnit2 : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString dataFile() const { return m_dir.filePath(QStringLiteral("Data.dat")); }
+
+    // Shows the window modally and presses key on the control that has the focus.
+    struct KeyOutcome {
+        QString focused;
+        bool closed = false;
+    };
+    static KeyOutcome pressKey(TForm2 &form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        KeyOutcome outcome;
+        onNextModal([&](QWidget *modal) {
+            QWidget *focused = QApplication::focusWidget();
+            outcome.focused = focused ? focused->objectName() : QString();
+            QTest::keyClick(focused ? focused : modal, key, modifiers);
+            outcome.closed = !modal->isVisible();
+            if (!outcome.closed)
+                modal->close();
+        });
+        form.exec();
+        return outcome;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QFile::remove(dataFile());
+    }
+
+    // A first start has no score file: every place shows the defaults.
+    void withoutScoreFileEveryRowShowsDefaults()
+    {
+        const TForm2 form(nullptr, dataFile());
+        for (int row = 1; row <= 10; ++row) {
+            QCOMPARE(cell(form, "Name", row), QStringLiteral("---"));
+            QCOMPARE(cell(form, "Time", row), QStringLiteral("00:00"));
+            QCOMPARE(cell(form, "Rank", row), QStringLiteral("---"));
+            QCOMPARE(cell(form, "Score", row), QStringLiteral("0"));
+        }
+    }
+
+    // Each stored value lands in its own cell, converted as the tables show it.
+    void storedValueShowsInItsCell_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("empty name is not the default") << "mode11" << "name" << "" << "Name1" << "";
+        QTest::newRow("Japanese name") << "mode13" << "name" << "ぺかるん" << "Name3" << "ぺかるん";
+        QTest::newRow("rank title") << "mode24" << "rank" << "殿堂入り" << "Rank9" << "殿堂入り";
+        QTest::newRow("score not a number") << "mode12" << "score" << "abc" << "Score2" << "0";
+        QTest::newRow("negative score") << "mode25" << "score" << "-300" << "Score10" << "-300";
+        QTest::newRow("time 59") << "mode21" << "time" << "59" << "Time6" << "00:59";
+        QTest::newRow("time 60") << "mode15" << "time" << "60" << "Time5" << "01:00";
+        QTest::newRow("time 75") << "mode22" << "time" << "75" << "Time7" << "01:15";
+        QTest::newRow("time 6000 keeps three digits") << "mode14" << "time" << "6000" << "Time4" << "100:00";
+    }
+
+    void storedValueShowsInItsCell()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, label);
+        QFETCH(QString, shown);
+
+        ScoreFile(dataFile()).WriteString(section, key, value);
+        const TForm2 form(nullptr, dataFile());
+
+        auto *cellLabel = form.findChild<QLabel *>(label);
+        QVERIFY(cellLabel);
+        QCOMPARE(cellLabel->text(), shown);
+    }
+
+    // The rows of a table sit in its group box, one under the other, under their headings.
+    void rowsLieInTheirTableBox()
+    {
+        const TForm2 form(nullptr, dataFile());
+        QCOMPARE(form.windowTitle(), QStringLiteral("ランキング"));
+        QCOMPARE(form.size(), QSize(594, 210));
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+
+        const struct {
+            const char *box;
+            QString caption;
+            QRect geometry;
+            int firstRow;
+            QStringList titles;
+        } tables[] = {
+            {"GroupBox1", QStringLiteral("文字"), QRect(8, 16, 289, 145), 1, {"title1", "title3", "title7", "title2"}},
+            {"GroupBox2", QStringLiteral("色"), QRect(312, 16, 273, 145), 6, {"title4", "title6", "title8", "title5"}},
+        };
+        const int headingLefts[] = {16, 96, 160, 224};
+        const int rowLefts[] = {16, 96, 152, 200};
+        for (const auto &table : tables) {
+            auto *box = form.findChild<QGroupBox *>(QLatin1String(table.box));
+            QVERIFY(box);
+            QCOMPARE(box->title(), table.caption);
+            QCOMPARE(box->geometry(), table.geometry);
+            for (int c = 0; c < 4; ++c) {
+                auto *heading = box->findChild<QLabel *>(table.titles[c]);
+                QVERIFY(heading);
+                QCOMPARE(heading->text(), QLatin1String(Columns[c]));
+                QCOMPARE(heading->pos(), QPoint(headingLefts[c], 24));
+                for (int r = 0; r < 5; ++r) {
+                    auto *label = box->findChild<QLabel *>(QLatin1String(Columns[c]) + QString::number(table.firstRow + r));
+                    QVERIFY(label);
+                    QCOMPARE(label->pos(), QPoint(rowLefts[c], 48 + 16 * r));
+                }
+            }
+        }
+        QCOMPARE(form.findChild<QLabel *>(QStringLiteral("Rank1"))->width(), 49);
+        QCOMPARE(form.findChild<QLabel *>(QStringLiteral("Score1"))->width(), 51);
+
+        auto *button = form.findChild<QPushButton *>(QStringLiteral("Button1"));
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("閉じる"));
+        QCOMPARE(button->geometry(), QRect(512, 176, 75, 25));
+    }
+
+    // A registration marks only its own row, in either table.
+    void markRowPaintsOnlyThatRowRed_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::newRow("first of Words") << 1;
+        QTest::newRow("last of Words") << 5;
+        QTest::newRow("second of Swatches") << 7;
+        QTest::newRow("last of Swatches") << 10;
+    }
+
+    void markRowPaintsOnlyThatRowRed()
+    {
+        QFETCH(int, row);
+        TForm2 form(nullptr, dataFile());
+        form.MarkRow(row);
+        for (int other = 1; other <= 10; ++other) {
+            for (const char *column : Columns)
+                QVERIFY2(isRed(form, column, other) == (other == row), qPrintable(column + QString::number(other)));
+        }
+    }
+
+    void opensWithNothingMarked()
+    {
+        const TForm2 form(nullptr, dataFile());
+        for (int row = 1; row <= 10; ++row) {
+            for (const char *column : Columns)
+                QVERIFY(!isRed(form, column, row));
+        }
+    }
+
+    // Qt closes a dialog on Esc; this window has no cancel button and must stay.
+    void escapeDoesNotClose()
+    {
+        TForm2 form(nullptr, dataFile());
+        const KeyOutcome outcome = pressKey(form, Qt::Key_Escape);
+        QCOMPARE(outcome.focused, QStringLiteral("Button1"));
+        QVERIFY(!outcome.closed);
+    }
+
+    void enterOrSpaceOnTheCloseButtonCloses_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+    }
+
+    void enterOrSpaceOnTheCloseButtonCloses()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        TForm2 form(nullptr, dataFile());
+        const KeyOutcome outcome = pressKey(form, Qt::Key(key), modifiers);
+        QCOMPARE(outcome.focused, QStringLiteral("Button1"));
+        QVERIFY(outcome.closed);
+    }
+
+    void closeButtonAndCloseBoxEndTheModalLoop_data()
+    {
+        QTest::addColumn<bool>("byCloseBox");
+        QTest::newRow("close button") << false;
+        QTest::newRow("title bar close box") << true;
+    }
+
+    void closeButtonAndCloseBoxEndTheModalLoop()
+    {
+        QFETCH(bool, byCloseBox);
+        TForm2 form(nullptr, dataFile());
+        bool closed = false;
+        onNextModal([&](QWidget *modal) {
+            if (byCloseBox)
+                modal->close();
+            else
+                QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+            closed = !modal->isVisible();
+            if (!closed)
+                modal->close();
+        });
+        form.exec();
+        QVERIFY(closed);
+        QVERIFY(!QFile::exists(dataFile()));
+    }
+
+    void centredOnItsOwner()
+    {
+        QWidget owner;
+        owner.setGeometry(100, 120, 441, 292);
+        owner.show();
+        TForm2 form(&owner, dataFile());
+        form.show();
+        QCOMPARE(form.frameGeometry().center(), owner.frameGeometry().center());
+    }
+};
+
+PEKARUN_UI_TEST_MAIN(TestUnit2)
+#include "tst_unit2.moc"

@@ -1,0 +1,165 @@
+#include "Unit2.h"
+
+#include "DesignLook.h"
+#include "ScoreFile.h"
+
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include <array>
+
+namespace pekarun {
+
+namespace {
+
+constexpr int RowsPerTable = 5;
+
+struct TableBox {
+    const char *name;
+    const char16_t *caption;
+    QRect geometry;
+    const char *sectionPrefix;
+    int firstRow;
+    // Heading label names in column order: name, time, rank, score.
+    std::array<const char *, 4> titles;
+};
+
+constexpr std::array<TableBox, 2> TableBoxes{{
+    {"GroupBox1", u"文字", QRect(8, 16, 289, 145), "mode1", 1, {"title1", "title3", "title7", "title2"}},
+    {"GroupBox2", u"色", QRect(312, 16, 273, 145), "mode2", 6, {"title4", "title6", "title8", "title5"}},
+}};
+
+struct Column {
+    const char *prefix;
+    const char *heading;
+    int headingLeft;
+    int rowLeft;
+    int rowWidth;  // 0: the label takes its text's width
+    Qt::Alignment alignment;
+};
+
+constexpr std::array<Column, 4> Columns{{
+    {"Name", "Name", 16, 16, 0, Qt::AlignLeft | Qt::AlignTop},
+    {"Time", "Time", 96, 96, 0, Qt::AlignLeft | Qt::AlignTop},
+    {"Rank", "Rank", 160, 152, 49, Qt::AlignHCenter | Qt::AlignTop},
+    {"Score", "Score", 224, 200, 51, Qt::AlignRight | Qt::AlignTop},
+}};
+
+constexpr int HeadingTop = 24;
+constexpr int FirstRowTop = 48;
+constexpr int RowPitch = 16;
+
+QLabel *addLabel(QWidget *parent, const QString &name, const QString &text, int left, int top)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+// Sizes a label as an auto-sized one does; a fixed-width cell keeps its width.
+void setCaption(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
+
+QString TwoDigit(int n)
+{
+    return n < 10 ? QLatin1Char('0') + QString::number(n) : QString::number(n);
+}
+
+} // namespace
+
+TForm2::TForm2(QWidget *owner, const QString &dataFile)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("ランキング"));
+    setFixedDialogLook(this, 594, 210);
+
+    for (const TableBox &table : TableBoxes) {
+        auto *box = new QGroupBox(QString::fromUtf16(table.caption), this);
+        box->setObjectName(QLatin1String(table.name));
+        box->setGeometry(table.geometry);
+        for (std::size_t c = 0; c < Columns.size(); ++c) {
+            const Column &column = Columns[c];
+            addLabel(box, QLatin1String(table.titles[c]), QLatin1String(column.heading), column.headingLeft,
+                     HeadingTop);
+            for (int r = 0; r < RowsPerTable; ++r) {
+                QLabel *label = addLabel(box, QLatin1String(column.prefix) + QString::number(table.firstRow + r),
+                                         QString(), column.rowLeft, FirstRowTop + RowPitch * r);
+                label->setAlignment(column.alignment);
+                if (column.rowWidth > 0)
+                    label->setFixedWidth(column.rowWidth);
+            }
+        }
+    }
+
+    auto *closeButton = new QPushButton(QStringLiteral("閉じる"), this);
+    closeButton->setObjectName(QStringLiteral("Button1"));
+    closeButton->setGeometry(512, 176, 75, 25);
+    closeButton->setDefault(true);
+    connect(closeButton, &QPushButton::clicked, this, &TForm2::Button1Click);
+
+    FormCreate(dataFile);
+
+    closeButton->setFocus();
+    centreOn(this, owner);
+}
+
+void TForm2::FormCreate(const QString &dataFile)
+{
+    const ScoreFile file(dataFile);
+    for (const TableBox &table : TableBoxes) {
+        for (int place = 1; place <= RowsPerTable; ++place) {
+            const QString section = QLatin1String(table.sectionPrefix) + QString::number(place);
+            const int row = table.firstRow + place - 1;
+            const qint32 time = file.ReadInteger(section, QStringLiteral("time"), 0);
+            setCaption(rowLabel(QStringLiteral("Name"), row),
+                       file.ReadString(section, QStringLiteral("name"), QStringLiteral("---")));
+            setCaption(rowLabel(QStringLiteral("Time"), row),
+                       TwoDigit(time / 60) + QLatin1Char(':') + TwoDigit(time % 60));
+            setCaption(rowLabel(QStringLiteral("Rank"), row),
+                       file.ReadString(section, QStringLiteral("rank"), QStringLiteral("---")));
+            setCaption(rowLabel(QStringLiteral("Score"), row),
+                       QString::number(file.ReadInteger(section, QStringLiteral("score"), 0)));
+        }
+    }
+}
+
+QLabel *TForm2::rowLabel(const QString &column, int row) const
+{
+    auto *label = findChild<QLabel *>(column + QString::number(row));
+    Q_ASSERT(label);
+    return label;
+}
+
+void TForm2::MarkRow(int k)
+{
+    for (const Column &column : Columns) {
+        QLabel *label = rowLabel(QLatin1String(column.prefix), k);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, toQColor(clRed));
+        label->setPalette(palette);
+    }
+}
+
+void TForm2::Button1Click()
+{
+    close();
+}
+
+void TForm2::keyPressEvent(QKeyEvent *event)
+{
+    // The window has no cancel button: Esc must not close it as it closes a QDialog.
+    if (event->matches(QKeySequence::Cancel))
+        return event->accept();
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace pekarun
