@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "DesignLook.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>

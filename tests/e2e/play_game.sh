@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Plays one whole game of the real program as a player would, under Xvfb: real
+# key presses read off the screen, a name typed into the name dialog, the
+# ranking window closed by key, and the score file checked byte by byte.
+set -euo pipefail
+program=$1
+here=$(dirname "$0")
+source "$here/xsession.sh"
+
+WORK_DIR=$(mktemp -d)
+cp "$program" "$WORK_DIR/pekarun"
+start_xvfb
+
+"$WORK_DIR/pekarun" &
+GAME_PID=$!
+main=$(wait_window "ペカルン")
+focus_window "$main"
+read -r left top < <(window_origin "$main")
+menu_height=$(( $(xwininfo -id "$main" | awk '/Height:/ {print $NF}') - 292 ))
+
+# The question word's area: the middle of the label inside the panel.
+crop_x=$((left + 8 + 72 + 20)); crop_y=$((top + menu_height + 16 + 33 + 10))
+
+# The ink of the word on screen: the commonest of the five quiz colours there.
+ink_key() {
+    import -window root -crop "240x76+$crop_x+$crop_y" -depth 8 -format %c histogram:info:- 2>/dev/null |
+        awk '/#000000/ {k=1} /#FF0000/ {k=2} /#0000FF/ {k=3} /#008000/ {k=4} /#FFFF00/ {k=5}
+             k {n=$1+0; if (n > best) {best=n; key=k}; k=0} END {print key}'
+}
+
+# Focus starts in the style box; Tab goes to the start button (the advanced
+# box is hidden), and Space presses it.
+xdotool key Tab space
+sleep 0.3
+for question in $(seq 50); do
+    key=$(ink_key)
+    [ -n "$key" ] || { echo "no ink found at question $question" >&2; exit 1; }
+    xdotool key "$key"
+    sleep 0.12
+done
+
+dialog=$(wait_window "名前入力")
+focus_window "$dialog"
+xdotool type --delay 30 "Player 1"
+# Enter in the name box does nothing; Tab moves to OK, and Enter presses it.
+xdotool key Return
+sleep 0.3
+xdotool search --onlyvisible --name "^ランキング\$" >/dev/null 2>&1 && { echo "Enter in the name box registered" >&2; exit 1; }
+xdotool key Tab Return
+
+ranking=$(wait_window "ランキング")
+focus_window "$ranking"
+xdotool key Return
+for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "^ランキング\$" >/dev/null 2>&1 || break
+    sleep 0.05
+done
+
+data="$WORK_DIR/Data.dat"
+[ -f "$data" ] || { echo "no Data.dat beside the program" >&2; exit 1; }
+printf '%s\n' "Data.dat:" && cat -A "$data"
+
+empty=$'name=---\r\nrank=---\r\nscore=0\r\ntime=0\r\n'
+expected_head="[mode15]"$'\r\n'"$empty[mode14]"$'\r\n'"$empty[mode13]"$'\r\n'"$empty[mode12]"$'\r\n'"$empty[mode11]"$'\r\n'"name=Player 1"$'\r\n'
+head_bytes=$(head -c ${#expected_head} "$data")
+[ "$head_bytes" == "$expected_head" ] || { echo "unexpected file start" >&2; exit 1; }
+tail_lines=$(tail -c +$((${#expected_head} + 1)) "$data")
+if ! [[ "$tail_lines" =~ ^rank=(AA|A|B|C|D|E)$'\r\n'score=([0-9]+)$'\r\n'time=([0-9]+)$'\r\n'$ ]]; then
+    echo "unexpected entry lines" >&2
+    exit 1
+fi
+score=${BASH_REMATCH[2]}
+(( score > 2000 )) || { echo "score $score: the keys did not answer the ink" >&2; exit 1; }
+
+# "終了" from the menu ends the program at once.
+focus_window "$main"
+xdotool mousemove $((left + 25)) $((top + menu_height / 2)) click 1
+sleep 0.3
+xdotool mousemove $((left + 40)) $((top + menu_height + 38)) click 1
+for _ in $(seq 100); do
+    kill -0 "$GAME_PID" 2>/dev/null || break
+    sleep 0.05
+done
+if kill -0 "$GAME_PID" 2>/dev/null; then
+    echo "終了 did not end the program" >&2
+    exit 1
+fi
+echo "played a whole game: score $score, time ${BASH_REMATCH[3]} s"

@@ -1,0 +1,53 @@
+# Shared by the end-to-end scripts: a private Xvfb display and the helpers to
+# find, look at and drive the game's windows there. Source it; it cleans up on exit.
+
+start_xvfb() {
+    local display
+    for display in $(seq 90 140); do
+        [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
+        Xvfb ":$display" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+        XVFB_PID=$!
+        export DISPLAY=":$display"
+        for _ in $(seq 100); do
+            xdpyinfo >/dev/null 2>&1 && return 0
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            sleep 0.05
+        done
+    done
+    echo "could not start Xvfb" >&2
+    return 1
+}
+
+stop_session() {
+    [ -n "${GAME_PID:-}" ] && kill "$GAME_PID" 2>/dev/null
+    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+    wait 2>/dev/null
+    [ -n "${WORK_DIR:-}" ] && rm -rf "$WORK_DIR"
+    true
+}
+trap stop_session EXIT
+
+# The id of the visible window with exactly this title, waiting for it to appear.
+wait_window() {
+    local title=$1 id
+    for _ in $(seq 200); do
+        id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.05
+    done
+    echo "window '$title' did not appear" >&2
+    return 1
+}
+
+# Focuses a window (there is no window manager to do it).
+focus_window() {
+    xdotool windowfocus --sync "$1"
+}
+
+# Prints "X Y" of a window's client area on the screen.
+window_origin() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}'
+}

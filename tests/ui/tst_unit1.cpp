@@ -1,0 +1,394 @@
+#include "ScoreFile.h"
+#include "Unit1.h"
+#include "UiTestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace pekarun;
+using namespace pekarun::test;
+
+namespace {
+
+QString buttonNameFor(TColor color)
+{
+    for (const QuizColorInfo &info : QuizColors) {
+        if (info.color == color)
+            return QLatin1String(info.buttonName);
+    }
+    return {};
+}
+
+/// A main window over a score file in a folder of its own.
+struct MainWindowFixture {
+    QTemporaryDir dir;
+    std::unique_ptr<TForm1> form;
+
+    MainWindowFixture() { open(); }
+    void open()
+    {
+        form = std::make_unique<TForm1>(dir.path() + QLatin1Char('/'));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+    template<typename T>
+    T *find(const char *name) const
+    {
+        return form->findChild<T *>(QLatin1String(name));
+    }
+    QPushButton *button(const QString &name) const { return form->findChild<QPushButton *>(name); }
+    QString caption(const char *label) const { return find<QLabel>(label)->text(); }
+    const QuizGame &game() const { return form->game(); }
+
+    void clickStart() { QTest::mouseClick(find<QPushButton>("StartButton"), Qt::LeftButton); }
+    void clickAnswer(bool right)
+    {
+        const TColor ink = game().currentInk();
+        QTest::mouseClick(button(buttonNameFor(right ? ink : (ink == clBlack ? clRed : clBlack))), Qt::LeftButton);
+    }
+    void writeScore(const char *section, int score)
+    {
+        ScoreFile(form->DataFile()).WriteInteger(QLatin1String(section), QStringLiteral("score"), score);
+    }
+};
+
+/// Answers the name dialog with name, then closes the ranking window that
+/// follows, keeping the marked row's name-label colour.
+void registerNameWhenAsked(const QString &name, QColor *markedColour, int markedRow)
+{
+    onNextModal([=](QWidget *nameDialog) {
+        nameDialog->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(name);
+        onNextModal(
+            [=](QWidget *ranking) {
+                auto *label = ranking->findChild<QLabel *>(QStringLiteral("Name%1").arg(markedRow));
+                *markedColour = label->palette().color(QPalette::WindowText);
+                QTest::mouseClick(ranking->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+            },
+            nameDialog);
+        QTest::mouseClick(nameDialog->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+    });
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void controlsWhereTheyBelong_data();
+    void controlsWhereTheyBelong();
+    void startsIdleWithFocusInStyleBox();
+    void wholeGameRegistersInItsStyle_data();
+    void wholeGameRegistersInItsStyle();
+    void typedStyleSwitchesToSquares();
+    void stopKeepsTextsAndStartClearsThem();
+    void keyboardAnswers_data();
+    void keyboardAnswers();
+    void keysWhileIdleReachTheFocusedControl();
+    void spaceOnClickedAnswerButtonAnswersAgain();
+    void rankingFromMenuWhileTheClockRuns();
+    void advancedBoxAppearsAfterUnlockingGame();
+    void advancedGamePaintsThePanel();
+};
+
+void TestMainWindow::controlsWhereTheyBelong_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("Panel1") << "Panel1" << QRect(8, 16, 425, 161);
+    QTest::newRow("ColorLabel") << "ColorLabel" << QRect(72, 33, 281, 96);
+    QTest::newRow("BlackButton") << "BlackButton" << QRect(8, 192, 75, 25);
+    QTest::newRow("RedButton") << "RedButton" << QRect(96, 192, 75, 25);
+    QTest::newRow("BlueButton") << "BlueButton" << QRect(184, 192, 75, 25);
+    QTest::newRow("GreenButton") << "GreenButton" << QRect(272, 192, 75, 25);
+    QTest::newRow("YellowButton") << "YellowButton" << QRect(360, 192, 75, 25);
+    QTest::newRow("ComboBox1") << "ComboBox1" << QRect(8, 232, 73, 20);
+    QTest::newRow("StartButton") << "StartButton" << QRect(272, 232, 163, 49);
+    QTest::newRow("CheckBox1") << "CheckBox1" << QRect(8, 264, 73, 17);
+}
+
+void TestMainWindow::controlsWhereTheyBelong()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    MainWindowFixture f;
+    QCOMPARE(f.form->centralWidget()->size(), QSize(441, 292));
+    QCOMPARE(f.form->findChild<QWidget *>(name)->geometry(), geometry);
+}
+
+void TestMainWindow::startsIdleWithFocusInStyleBox()
+{
+    MainWindowFixture f;
+    QCOMPARE(f.form->windowTitle(), QStringLiteral("ペカルン"));
+    QCOMPARE(QApplication::focusWidget(), f.find<QComboBox>("ComboBox1"));
+    QCOMPARE(f.find<QComboBox>("ComboBox1")->currentText(), QStringLiteral("文字"));
+    QCOMPARE(f.find<QPushButton>("StartButton")->text(), QStringLiteral("スタート"));
+    QCOMPARE(f.find<QLabel>("ColorLabel")->text(), QStringLiteral("次に出る文字の色を答えなさい。"));
+    QCOMPARE(f.caption("Label2"), QStringLiteral("\u3000"));
+    QCOMPARE(f.caption("Label3"), QStringLiteral("あと50問"));
+    QCOMPARE(f.caption("Label1"), QStringLiteral("正解率 ："));
+    QVERIFY(!f.find<QCheckBox>("CheckBox1")->isVisible());
+    QVERIFY(!f.button(QStringLiteral("BlackButton"))->isEnabled());
+    const QStringList menu = {"ファイル", "ランキング", "終了", "ヘルプ", "バージョン情報"};
+    const QStringList names = {"File1", "N1", "Exit1", "Help1", "About1"};
+    for (int i = 0; i < menu.size(); ++i) {
+        QObject *item = f.form->findChild<QObject *>(names[i]);
+        QVERIFY2(item, qPrintable(names[i]));
+        const QString text = qobject_cast<QAction *>(item) ? qobject_cast<QAction *>(item)->text()
+                                                          : item->property("title").toString();
+        QCOMPARE(text, menu[i]);
+    }
+}
+
+void TestMainWindow::wholeGameRegistersInItsStyle_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("advanced");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<int>("markedRow");
+    QTest::newRow("words") << "文字" << false << "mode11" << 1;
+    QTest::newRow("swatches") << "色" << false << "mode21" << 6;
+    QTest::newRow("advanced words") << "文字" << true << "mode11" << 1;
+}
+
+void TestMainWindow::wholeGameRegistersInItsStyle()
+{
+    QFETCH(QString, style);
+    QFETCH(bool, advanced);
+    QFETCH(QString, section);
+    QFETCH(int, markedRow);
+
+    MainWindowFixture f;
+    if (advanced) {
+        f.writeScore("mode11", 2500);
+        f.writeScore("mode21", 2500);
+        f.open();
+        f.find<QCheckBox>("CheckBox1")->setChecked(true);
+    }
+    f.find<QComboBox>("ComboBox1")->setCurrentText(style);
+    f.clickStart();
+    QVERIFY(!f.find<QComboBox>("ComboBox1")->isEnabled());
+    QCOMPARE(f.find<QPushButton>("StartButton")->text(), QStringLiteral("停止"));
+
+    QColor marked;
+    for (int i = 0; i < 49; ++i)
+        f.clickAnswer(true);
+    registerNameWhenAsked(QStringLiteral("ソ表"), &marked, markedRow);
+    f.clickAnswer(true);
+
+    QCOMPARE(marked, QColor(Qt::red));
+    ScoreFile file(f.form->DataFile());
+    QCOMPARE(file.ReadString(section, QStringLiteral("name"), QString()), QStringLiteral("ソ表"));
+    const int score = file.ReadInteger(section, QStringLiteral("score"), 0);
+    QCOMPARE(score, f.game().Score());
+    QVERIFY(score > (advanced ? 5000 : 2500));
+    QCOMPARE(f.find<QPushButton>("StartButton")->text(), QStringLiteral("スタート"));
+    QVERIFY(f.find<QComboBox>("ComboBox1")->isEnabled());
+    QVERIFY(!f.button(QStringLiteral("RedButton"))->isEnabled());
+    QCOMPARE(f.caption("Label3"), QStringLiteral("あと0問"));
+    QVERIFY(f.find<QLabel>("ColorLabel")->text().startsWith(QStringLiteral("お疲れ様でした。\nTime : ")));
+    QCOMPARE(f.find<QLabel>("ColorLabel")->x(), 150);
+}
+
+// Any text but the exact words style means squares, and the squares' table.
+void TestMainWindow::typedStyleSwitchesToSquares()
+{
+    MainWindowFixture f;
+    auto *style = f.find<QComboBox>("ComboBox1");
+    QTest::keyClick(style, Qt::Key_End);
+    QTest::keyClicks(style, "x");
+    QCOMPARE(style->currentText(), QStringLiteral("文字x"));
+    QPushButton *green = f.button(QStringLiteral("GreenButton"));
+    QCOMPARE(green->text(), QStringLiteral("■"));
+    QCOMPARE(green->palette().color(QPalette::ButtonText), QColor(0, 128, 0));
+
+    f.clickStart();
+    QColor marked;
+    for (int i = 0; i < 49; ++i)
+        f.clickAnswer(true);
+    registerNameWhenAsked(QStringLiteral("sq"), &marked, 6);
+    f.clickAnswer(true);
+    ScoreFile file(f.form->DataFile());
+    QCOMPARE(file.ReadString(QStringLiteral("mode21"), QStringLiteral("name"), QString()), QStringLiteral("sq"));
+    QCOMPARE(file.ReadString(QStringLiteral("mode11"), QStringLiteral("name"), QStringLiteral("none")),
+             QStringLiteral("none"));
+
+    QTest::keyClick(style, Qt::Key_Backspace);
+    QCOMPARE(green->text(), QStringLiteral("みどり"));
+}
+
+void TestMainWindow::stopKeepsTextsAndStartClearsThem()
+{
+    MainWindowFixture f;
+    f.clickStart();
+    f.clickAnswer(false);
+    const QString word = f.find<QLabel>("ColorLabel")->text();
+    f.clickStart();
+    QCOMPARE(f.find<QPushButton>("StartButton")->text(), QStringLiteral("スタート"));
+    QVERIFY(!f.button(QStringLiteral("BlackButton"))->isEnabled());
+    QCOMPARE(f.find<QLabel>("ColorLabel")->text(), word);
+    QCOMPARE(f.caption("Label2"), QStringLiteral("×"));
+    QCOMPARE(f.caption("RightPerLabel"), QStringLiteral("0/1  0%"));
+    QCOMPARE(f.caption("Label3"), QStringLiteral("あと49問"));
+    QVERIFY(!QFile::exists(f.form->DataFile()));
+
+    f.clickStart();
+    QCOMPARE(f.caption("Label2"), QString());
+    QCOMPARE(f.caption("RightPerLabel"), QString());
+    QCOMPARE(f.caption("Label3"), QStringLiteral("あと50問"));
+    QCOMPARE(f.game().QuestionCount(), 1);
+    QCOMPARE(f.game().Score(), 0);
+}
+
+void TestMainWindow::keyboardAnswers_data()
+{
+    // Keys held down (pressed, not released; each press answers too) and then
+    // one more key pressed; answered is the colour that last press answers.
+    QTest::addColumn<QList<int>>("held");
+    QTest::addColumn<int>("pressed");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("answered");
+    QTest::newRow("1") << QList<int>{} << int(Qt::Key_1) << 0 << "BlackButton";
+    QTest::newRow("5") << QList<int>{} << int(Qt::Key_5) << 0 << "YellowButton";
+    QTest::newRow("numpad 3") << QList<int>{} << int(Qt::Key_3) << int(Qt::KeypadModifier) << "BlueButton";
+    QTest::newRow("1 held, then a") << QList<int>{Qt::Key_1} << int(Qt::Key_A) << 0 << "BlackButton";
+    QTest::newRow("2 held, then 3") << QList<int>{Qt::Key_2} << int(Qt::Key_3) << 0 << "RedButton";
+    QTest::newRow("4 held, then numpad 1") << QList<int>{Qt::Key_4} << int(Qt::Key_1) << int(Qt::KeypadModifier)
+                                           << "GreenButton";
+    QTest::newRow("6") << QList<int>{} << int(Qt::Key_6) << 0 << "";
+    QTest::newRow("a") << QList<int>{} << int(Qt::Key_A) << 0 << "";
+}
+
+void TestMainWindow::keyboardAnswers()
+{
+    QFETCH(QList<int>, held);
+    QFETCH(int, pressed);
+    QFETCH(int, modifiers);
+    QFETCH(QString, answered);
+
+    MainWindowFixture f;
+    f.clickStart();
+    QWidget *focus = QApplication::focusWidget();
+    for (int key : held)
+        QTest::keyPress(focus, Qt::Key(key));
+    const int questionBefore = f.game().QuestionCount();
+    const int scoreBefore = f.game().Score();
+    const TColor ink = f.game().currentInk();
+    QTest::keyPress(focus, Qt::Key(pressed), Qt::KeyboardModifiers(modifiers));
+
+    if (answered.isEmpty()) {
+        QCOMPARE(f.game().QuestionCount(), questionBefore);
+        return;
+    }
+    QCOMPARE(f.game().QuestionCount(), questionBefore + 1);
+    const bool right = AnswerColor(answered) == ink;
+    QCOMPARE(f.caption("Label2"), right ? QStringLiteral("○") : QStringLiteral("×"));
+    QCOMPARE(f.game().Score() - scoreBefore, right ? 60 : -100);
+}
+
+// While idle the answer logic never sees a key; the style box gets it.
+void TestMainWindow::keysWhileIdleReachTheFocusedControl()
+{
+    MainWindowFixture f;
+    auto *style = f.find<QComboBox>("ComboBox1");
+    QTest::keyClick(style, Qt::Key_End);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
+    QCOMPARE(f.game().QuestionCount(), 0);
+    QCOMPARE(style->currentText(), QStringLiteral("文字1"));
+}
+
+void TestMainWindow::spaceOnClickedAnswerButtonAnswersAgain()
+{
+    MainWindowFixture f;
+    f.clickStart();
+    QPushButton *blue = f.button(QStringLiteral("BlueButton"));
+    QTest::mouseClick(blue, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), blue);
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        const int before = f.game().QuestionCount();
+        const bool right = f.game().currentInk() == clBlue;
+        QTest::keyClick(blue, key);
+        QCOMPARE(f.game().QuestionCount(), before + 1);
+        QCOMPARE(f.caption("Label2"), right ? QStringLiteral("○") : QStringLiteral("×"));
+    }
+
+    // Enter on the focused start button stops the game.
+    QPushButton *start = f.find<QPushButton>("StartButton");
+    start->setFocus();
+    QTest::keyClick(start, Qt::Key_Return);
+    QCOMPARE(start->text(), QStringLiteral("スタート"));
+}
+
+void TestMainWindow::rankingFromMenuWhileTheClockRuns()
+{
+    MainWindowFixture f;
+    f.clickStart();
+    bool rankingOpened = false;
+    onNextModal([&](QWidget *ranking) {
+        rankingOpened = ranking->windowTitle() == QStringLiteral("ランキング");
+        QTest::qWait(2500);
+        ranking->close();
+    });
+    f.form->findChild<QAction *>(QStringLiteral("N1"))->trigger();
+    QVERIFY(rankingOpened);
+    QVERIFY(f.game().PlayTime() >= 2);
+    QVERIFY(f.game().AnsTime() >= 2);
+    QVERIFY(f.game().isRunning());
+}
+
+void TestMainWindow::advancedBoxAppearsAfterUnlockingGame()
+{
+    MainWindowFixture f;
+    f.writeScore("mode11", 2500);
+    f.writeScore("mode21", 2499);
+    f.open();
+    auto *advanced = f.find<QCheckBox>("CheckBox1");
+    QVERIFY(!advanced->isVisible());
+
+    f.find<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("色"));
+    f.clickStart();
+    QColor marked;
+    for (int i = 0; i < 49; ++i)
+        f.clickAnswer(true);
+    registerNameWhenAsked(QStringLiteral("unlock"), &marked, 6);
+    f.clickAnswer(true);
+    QVERIFY(advanced->isVisible());
+    advanced->setChecked(true);
+    f.clickStart();
+    QVERIFY(!advanced->isEnabled());
+    f.clickStart();
+    QVERIFY(advanced->isChecked());
+
+    f.open();
+    QVERIFY(f.find<QCheckBox>("CheckBox1")->isVisible());
+}
+
+void TestMainWindow::advancedGamePaintsThePanel()
+{
+    MainWindowFixture f;
+    f.writeScore("mode11", 2500);
+    f.writeScore("mode21", 2500);
+    f.open();
+    f.find<QCheckBox>("CheckBox1")->setChecked(true);
+    f.clickStart();
+    auto *panel = f.find<QWidget>("Panel1");
+    auto *word = f.find<QLabel>("ColorLabel");
+    bool coloured = false;
+    for (int i = 0; i < 30; ++i) {
+        const QColor background = panel->palette().color(QPalette::Window);
+        QVERIFY(background != word->palette().color(QPalette::WindowText));
+        coloured = coloured || background != QColor(Qt::white);
+        f.clickAnswer(true);
+    }
+    QVERIFY(coloured);
+    QVERIFY(!word->autoFillBackground());
+}
+
+PEKARUN_UI_TEST_MAIN(TestMainWindow)
+#include "tst_unit1.moc"
