@@ -62,10 +62,11 @@ printf '%s\n' "Data.dat:" && cat -A "$data"
 
 empty=$'name=---\r\nrank=---\r\nscore=0\r\ntime=0\r\n'
 expected_head="[mode15]"$'\r\n'"$empty[mode14]"$'\r\n'"$empty[mode13]"$'\r\n'"$empty[mode12]"$'\r\n'"$empty[mode11]"$'\r\n'"name=Player 1"$'\r\n'
-head_bytes=$(head -c ${#expected_head} "$data")
-[ "$head_bytes" == "$expected_head" ] || { echo "unexpected file start" >&2; exit 1; }
-tail_lines=$(tail -c +$((${#expected_head} + 1)) "$data")
-if ! [[ "$tail_lines" =~ ^rank=(AA|A|B|C|D|E)$'\r\n'score=([0-9]+)$'\r\n'time=([0-9]+)$'\r\n'$ ]]; then
+printf '%s' "$expected_head" > "$WORK_DIR/expected"
+head_length=$(stat -c %s "$WORK_DIR/expected")
+cmp -n "$head_length" "$WORK_DIR/expected" "$data" || { echo "unexpected file start" >&2; exit 1; }
+entry=$(tail -c +$((head_length + 1)) "$data"; echo .)
+if ! [[ "$entry" =~ ^rank=(AA|A|B|C|D|E)$'\r\n'score=([0-9]+)$'\r\n'time=([0-9]+)$'\r\n'.$ ]]; then
     echo "unexpected entry lines" >&2
     exit 1
 fi
