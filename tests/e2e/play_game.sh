@@ -15,29 +15,13 @@ start_xvfb
 GAME_PID=$!
 main=$(wait_window "ペカルン")
 focus_window "$main"
-read -r left top < <(window_origin "$main")
-menu_height=$(( $(xwininfo -id "$main" | awk '/Height:/ {print $NF}') - 292 ))
-
-# The question word's area: the middle of the label inside the panel.
-crop_x=$((left + 8 + 72 + 20)); crop_y=$((top + menu_height + 16 + 33 + 10))
-
-# The ink of the word on screen: the commonest of the five quiz colours there.
-ink_key() {
-    import -window root -crop "240x76+$crop_x+$crop_y" -depth 8 -format %c histogram:info:- 2>/dev/null |
-        awk '/#000000/ {k=1} /#FF0000/ {k=2} /#0000FF/ {k=3} /#008000/ {k=4} /#FFFF00/ {k=5}
-             k {n=$1+0; if (n > best) {best=n; key=k}; k=0} END {print key}'
-}
+measure_main_window "$main"
 
 # Focus starts in the style box; Tab goes to the start button (the advanced
 # box is hidden), and Space presses it.
 xdotool key Tab space
 sleep 0.3
-for question in $(seq 50); do
-    key=$(ink_key)
-    [ -n "$key" ] || { echo "no ink found at question $question" >&2; exit 1; }
-    xdotool key "$key"
-    sleep 0.12
-done
+answer_questions 50
 
 dialog=$(wait_window "名前入力")
 focus_window "$dialog"

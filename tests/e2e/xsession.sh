@@ -51,3 +51,31 @@ focus_window() {
 window_origin() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}'
 }
+
+# Sets left, top and menu_height of the main window, and the area of the
+# question word on the screen.
+measure_main_window() {
+    read -r left top < <(window_origin "$1")
+    menu_height=$(( $(xwininfo -id "$1" | awk '/Height:/ {print $NF}') - 292 ))
+    crop_x=$((left + 8 + 72 + 20))
+    crop_y=$((top + menu_height + 16 + 33 + 10))
+}
+
+# The answer key of the word's ink on screen: the commonest of the five quiz
+# colours in the word's area.
+ink_key() {
+    import -window root -crop "240x76+$crop_x+$crop_y" -depth 8 -format %c histogram:info:- 2>/dev/null |
+        awk '/#000000/ {k=1} /#FF0000/ {k=2} /#0000FF/ {k=3} /#008000/ {k=4} /#FFFF00/ {k=5}
+             k {n=$1+0; if (n > best) {best=n; key=k}; k=0} END {print key}'
+}
+
+# Answers count questions with the main-row key of the ink on screen.
+answer_questions() {
+    local question key
+    for question in $(seq "$1"); do
+        key=$(ink_key)
+        [ -n "$key" ] || { echo "no ink found at question $question" >&2; return 1; }
+        xdotool key "$key"
+        sleep 0.12
+    done
+}

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Takes screenshots of the game's four windows under Xvfb:
+#   bash scripts/screenshots.sh [output folder]   (default: docs/screenshots)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(realpath -m "${1:-docs/screenshots}")
+mkdir -p "$out"
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target pekarun
+source tests/e2e/xsession.sh
+
+WORK_DIR=$(mktemp -d)
+cp build/app/pekarun "$WORK_DIR/pekarun"
+start_xvfb
+"$WORK_DIR/pekarun" &
+GAME_PID=$!
+main=$(wait_window "ペカルン")
+focus_window "$main"
+measure_main_window "$main"
+
+shoot() {
+    sleep 0.3
+    import -window "$1" "$out/$2.png"
+    echo "$out/$2.png"
+}
+
+shoot "$main" main-idle
+xdotool key Tab space
+sleep 0.3
+answer_questions 5
+shoot "$main" main-playing
+
+# The ranking window from the menu during the game.
+xdotool mousemove $((left + 25)) $((top + menu_height / 2)) click 1
+sleep 0.3
+xdotool mousemove $((left + 40)) $((top + menu_height + 14)) click 1
+ranking=$(wait_window "ランキング")
+focus_window "$ranking"
+xdotool key Return
+sleep 0.3
+focus_window "$main"
+answer_questions 45
+
+dialog=$(wait_window "名前入力")
+focus_window "$dialog"
+xdotool type --delay 30 "ペカルン"
+shoot "$dialog" name-entry
+xdotool key Tab Return
+ranking=$(wait_window "ランキング")
+shoot "$ranking" ranking
+focus_window "$ranking"
+xdotool key Return
+sleep 0.3
+shoot "$main" main-end
+
+xdotool mousemove $((left + 80)) $((top + menu_height / 2)) click 1
+sleep 0.3
+xdotool mousemove $((left + 100)) $((top + menu_height + 14)) click 1
+about=$(wait_window "バージョン情報")
+shoot "$about" about
