@@ -67,9 +67,10 @@ qsizetype utf8CharacterLength(QByteArrayView text, qsizetype pos)
     return length;
 }
 
+// A converter per character: with ICU behind it, Qt 6.4 keeps reporting an error once
+// one was seen, even after resetState().
 QString decodeAnsi(QByteArrayView bytes)
 {
-    QStringDecoder decoder(AnsiCodecName);
     QString text;
     text.reserve(bytes.size());
     for (qsizetype pos = 0; pos < bytes.size();) {
@@ -84,7 +85,7 @@ QString decodeAnsi(QByteArrayView bytes)
         } else if (length == 1 && isAnsiLeadByte(char(first))) {
             text += QChar(InvalidAnsiCharacter);
         } else {
-            decoder.resetState();
+            QStringDecoder decoder(AnsiCodecName);
             const QString decoded = decoder(character);
             text += (decoder.hasError() || decoded.size() != 1) ? QString(QChar(InvalidAnsiCharacter)) : decoded;
         }
@@ -93,10 +94,10 @@ QString decodeAnsi(QByteArrayView bytes)
 }
 
 // Windows converts UTF-16 code unit by code unit, so a character outside the basic
-// plane becomes two '?'. Qt would write FC FC, or nothing for a lone surrogate.
+// plane becomes two '?'. Qt would write FC FC, or nothing for a lone surrogate. A
+// converter per character for the reason given above.
 QByteArray encodeAnsi(QStringView text)
 {
-    QStringEncoder encoder(AnsiCodecName);
     QByteArray bytes;
     bytes.reserve(text.size() * 2);
     for (const QChar character : text) {
@@ -108,7 +109,7 @@ QByteArray encodeAnsi(QStringView text)
         } else if (character.isSurrogate()) {
             bytes += '?';
         } else {
-            encoder.resetState();
+            QStringEncoder encoder(AnsiCodecName);
             const QByteArray encoded = encoder(QStringView(&character, 1));
             const bool substituted = encoder.hasError() || encoded.isEmpty() || encoded == "\xFC\xFC";
             bytes += substituted ? QByteArray("?") : encoded;
@@ -118,6 +119,11 @@ QByteArray encodeAnsi(QStringView text)
 }
 
 } // namespace
+
+bool breaksLines(QStringView text)
+{
+    return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(u'\0'));
+}
 
 bool isAnsiLeadByte(char byte)
 {

@@ -18,6 +18,10 @@ constexpr bool isBlank(char16_t character)
         || character == u'\x1A';
 }
 
+/// Text that would end a line of the file (CR, LF) or its text (NUL), and so could
+/// change the file's structure; it is never written.
+bool breaksLines(QStringView text);
+
 /// Code page 932 lead byte: it takes the following trail byte, if there is one.
 bool isAnsiLeadByte(char byte);
 

@@ -1,5 +1,6 @@
 #include "Ranking.h"
 
+#include "FileText.h"
 #include "ScoreFile.h"
 
 #include <array>
@@ -60,6 +61,10 @@ bool Qualifies(const QString &dataFile, AnswerStyle style, qint32 score)
 
 int EntryRanking(const QString &dataFile, AnswerStyle style, const QString &name, qint32 score, qint32 time)
 {
+    // Refused before the entries are moved down, so that no row is left doubled.
+    if (breaksLines(name))
+        throw EIniFileException(dataFile);
+
     ScoreFile file(dataFile);
     const QString title = RankTitle(score);
 

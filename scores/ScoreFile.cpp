@@ -34,11 +34,6 @@ FileContents readWholeFile(const QString &path)
     return contents;
 }
 
-bool breaksLines(const QString &text)
-{
-    return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(u'\0'));
-}
-
 // The reader trims them, so they could never be read back.
 QStringView withoutLeadingBlanks(QStringView text)
 {

@@ -141,6 +141,8 @@ void TestScoreFileRead::readStringFollowsTheProfileRules_data()
         << QByteArray("[mode11]\r\nname=a\x1A" "b\x1C" "c\x7F" "d\r\n") << m << name << QStringLiteral("a\x1A" "b\x1C" "c\x7F" "d");
     QTest::newRow("bytes code page 932 leaves unassigned")
         << QByteArray("[mode11]\r\nname=\x80\xA0\xFD\xFE\xFF\r\n") << m << name << QStringLiteral("\u0080\uF8F0\uF8F1\uF8F2\uF8F3");
+    QTest::newRow("unassigned double-byte code does not spoil what follows")
+        << QByteArray("[mode11]\r\nname=\x85\x40" + So + "\r\n") << m << name << QStringLiteral("・ソ");
     QTest::newRow("lone lead byte") << QByteArray("[mode11]\r\nname=a\x83\r\n") << m << name << QStringLiteral("a・");
 
     const QByteArray bom("\xEF\xBB\xBF");
