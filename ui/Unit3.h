@@ -14,6 +14,9 @@ public:
     /// owner is the main window; score and playTime are the finished game's.
     TForm3(QWidget *owner, const QString &dataFile, AnswerStyle style, qint32 score, qint32 playTime);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void Button1Click();
 

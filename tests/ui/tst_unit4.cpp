@@ -1,0 +1,165 @@
+#include "Unit4.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "UiTestSupport.h"
+
+using namespace pekarun;
+using pekarun::test::onNextModal;
+
+class TestUnit4 : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct KeyOutcome {
+        QString focused;
+        bool closed = false;
+    };
+
+    // Shows the box modally and presses key on the control that has the focus.
+    static KeyOutcome pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        TAboutBox box(nullptr);
+        KeyOutcome outcome;
+        onNextModal([&](QWidget *modal) {
+            QWidget *focused = QApplication::focusWidget();
+            outcome.focused = focused ? focused->objectName() : QString();
+            QTest::keyClick(focused ? focused : modal, key, modifiers);
+            outcome.closed = !modal->isVisible();
+            if (!outcome.closed)
+                modal->close();
+        });
+        box.exec();
+        return outcome;
+    }
+
+    static QString labelText(const TAboutBox &box, const char *name)
+    {
+        auto *label = box.findChild<QLabel *>(QLatin1String(name));
+        return label ? label->text() : QStringLiteral("<no label>");
+    }
+
+private Q_SLOTS:
+    void showsTheProgramInformation()
+    {
+        const TAboutBox box(nullptr);
+        QCOMPARE(box.windowTitle(), QStringLiteral("バージョン情報"));
+        QCOMPARE(box.size(), QSize(316, 141));
+        QCOMPARE(box.minimumSize(), box.maximumSize());
+        QVERIFY(!(box.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(box.windowFlags() & Qt::WindowCloseButtonHint);
+
+        QCOMPARE(labelText(box, "ProductName"), QStringLiteral("アプリケーション名 ： ペカルン"));
+        QCOMPARE(labelText(box, "Version"), QStringLiteral("バージョン番号 ： 1.00"));
+        QVERIFY(labelText(box, "Copyright").startsWith(QStringLiteral("作者 ： ")));
+        QVERIFY(labelText(box, "Copyright").size() > 5);
+        QVERIFY(QRegularExpression(QStringLiteral("^公開日 ：\\d{4}\\.\\d{2}\\.\\d{2}$"))
+                    .match(labelText(box, "Comments"))
+                    .hasMatch());
+
+        auto *panel = box.findChild<QFrame *>(QStringLiteral("Panel1"));
+        QVERIFY(panel);
+        QCOMPARE(panel->geometry(), QRect(8, 8, 297, 121));
+        const QList<QPair<const char *, QPoint>> labelPlaces{
+            {"ProductName", {16, 16}}, {"Version", {16, 40}}, {"Copyright", {16, 64}}, {"Comments", {16, 88}}};
+        for (const auto &[name, place] : labelPlaces) {
+            auto *label = panel->findChild<QLabel *>(QLatin1String(name));
+            QVERIFY2(label, name);
+            QCOMPARE(label->pos(), place);
+        }
+        auto *button = panel->findChild<QPushButton *>(QStringLiteral("OKButton"));
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("閉じる"));
+        QCOMPARE(button->geometry(), QRect(208, 80, 66, 25));
+        QVERIFY(button->isDefault());
+    }
+
+    // The icon is drawn at the standard 32 x 32 in the top-left corner of its larger area.
+    void programIconIsTheApplicationIconInTheTopLeftCorner()
+    {
+        QPixmap picture(64, 64);
+        picture.fill(Qt::red);
+        const QIcon previous = QApplication::windowIcon();
+        QApplication::setWindowIcon(QIcon(picture));
+        TAboutBox box(nullptr);
+        QApplication::setWindowIcon(previous);
+
+        auto *icon = box.findChild<QLabel *>(QStringLiteral("ProgramIcon"));
+        QVERIFY(icon);
+        QCOMPARE(icon->parentWidget()->objectName(), QStringLiteral("Panel1"));
+        QCOMPARE(icon->geometry(), QRect(208, 8, 65, 65));
+        const QImage shown = icon->grab().toImage();
+        QCOMPARE(shown.pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(shown.pixelColor(31, 31), QColor(Qt::red));
+        QCOMPARE_NE(shown.pixelColor(32, 32), QColor(Qt::red));
+        QCOMPARE_NE(shown.pixelColor(40, 10), QColor(Qt::red));
+    }
+
+    // Qt closes a dialog on Esc; the box has no cancel button and must stay.
+    void escapeDoesNotClose()
+    {
+        const KeyOutcome outcome = pressKey(Qt::Key_Escape);
+        QCOMPARE(outcome.focused, QStringLiteral("OKButton"));
+        QVERIFY(!outcome.closed);
+    }
+
+    void enterOrSpaceOnTheButtonCloses_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+    }
+
+    void enterOrSpaceOnTheButtonCloses()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        const KeyOutcome outcome = pressKey(Qt::Key(key), modifiers);
+        QCOMPARE(outcome.focused, QStringLiteral("OKButton"));
+        QVERIFY(outcome.closed);
+    }
+
+    void buttonAndCloseBoxEndTheModalLoop_data()
+    {
+        QTest::addColumn<bool>("byCloseBox");
+        QTest::newRow("button") << false;
+        QTest::newRow("title bar close box") << true;
+    }
+
+    void buttonAndCloseBoxEndTheModalLoop()
+    {
+        QFETCH(bool, byCloseBox);
+        TAboutBox box(nullptr);
+        bool closed = false;
+        onNextModal([&](QWidget *modal) {
+            if (byCloseBox)
+                modal->close();
+            else
+                QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("OKButton")), Qt::LeftButton);
+            closed = !modal->isVisible();
+            if (!closed)
+                modal->close();
+        });
+        box.exec();
+        QVERIFY(closed);
+    }
+
+    void centredOnItsOwner()
+    {
+        QWidget owner;
+        owner.setGeometry(300, 200, 441, 292);
+        owner.show();
+        TAboutBox box(&owner);
+        box.show();
+        QCOMPARE(box.frameGeometry().center(), owner.frameGeometry().center());
+    }
+};
+
+PEKARUN_UI_TEST_MAIN(TestUnit4)
+#include "tst_unit4.moc"

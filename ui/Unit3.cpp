@@ -1,0 +1,103 @@
+#include "Unit3.h"
+
+#include "Application.h"
+#include "DesignLook.h"
+#include "FileText.h"
+#include "Unit2.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace pekarun {
+
+namespace {
+
+constexpr qsizetype MaxNameBytes = 12;
+
+// A pasted name may carry line breaks or tabs, which the file cannot hold as a value.
+QString withoutControlCharacters(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        const QChar::Category category = c.category();
+        if (category != QChar::Other_Control && category != QChar::Separator_Line
+            && category != QChar::Separator_Paragraph)
+            result.append(c);
+    }
+    return result;
+}
+
+} // namespace
+
+TForm3::TForm3(QWidget *owner, const QString &dataFile, AnswerStyle style, qint32 score, qint32 playTime)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_dataFile(dataFile)
+    , m_style(style)
+    , m_score(score)
+    , m_playTime(playTime)
+{
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("名前入力"));
+    setFixedDialogLook(this, 170, 90);
+
+    auto *prompt = new QLabel(QStringLiteral("名前を入力してください"), this);
+    prompt->setObjectName(QStringLiteral("Label1"));
+    prompt->move(8, 16);
+    prompt->adjustSize();
+
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(QStringLiteral("Edit1"));
+    edit->setGeometry(8, 32, 153, 20);
+
+    auto *okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("Button1"));
+    okButton->setGeometry(112, 64, 51, 17);
+    // Not auto-default, or QDialog would make it the default and Enter in the edit would press it.
+    okButton->setAutoDefault(false);
+    connect(okButton, &QPushButton::clicked, this, &TForm3::Button1Click);
+
+    setTabOrder(edit, okButton);
+    edit->setFocus();
+    centreOn(this, owner);
+}
+
+void TForm3::Button1Click()
+{
+    const QString name = withoutControlCharacters(findChild<QLineEdit *>(QStringLiteral("Edit1"))->text());
+    // Counted as the file will store the name: a character code page 932 lacks is one "?".
+    if (encodeFileText(name, FileEncoding::Ansi).size() > MaxNameBytes) {
+        ShowMessage(QStringLiteral("半角12文字、全角6文字以内で入力して下さい"));
+        return;
+    }
+
+    // A failed write throws out of here to the application's error box; the dialog stays open.
+    const int place = EntryRanking(m_dataFile, m_style, name, m_score, m_playTime);
+    {
+        TForm2 ranking(parentWidget(), m_dataFile);
+        ranking.MarkRow(m_style == AnswerStyle::Words ? place : place + 5);
+        ranking.exec();
+    }
+    accept();
+}
+
+void TForm3::keyPressEvent(QKeyEvent *event)
+{
+    // The dialog has no cancel button; only its close box skips the registration.
+    if (event->matches(QKeySequence::Cancel))
+        return event->accept();
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // As on Windows: Enter presses the focused button and does nothing elsewhere.
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget()))
+            button->click();
+        return event->accept();
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+} // namespace pekarun
