@@ -32,8 +32,7 @@ constexpr std::array<TableBox, 2> TableBoxes{{
 }};
 
 struct Column {
-    const char *prefix;
-    const char *heading;
+    const char *name; // the heading's caption and the row labels' name prefix
     int headingLeft;
     int rowLeft;
     int rowWidth;  // 0: the label takes its text's width
@@ -41,10 +40,10 @@ struct Column {
 };
 
 constexpr std::array<Column, 4> Columns{{
-    {"Name", "Name", 16, 16, 0, Qt::AlignLeft | Qt::AlignTop},
-    {"Time", "Time", 96, 96, 0, Qt::AlignLeft | Qt::AlignTop},
-    {"Rank", "Rank", 160, 152, 49, Qt::AlignHCenter | Qt::AlignTop},
-    {"Score", "Score", 224, 200, 51, Qt::AlignRight | Qt::AlignTop},
+    {"Name", 16, 16, 0, Qt::AlignLeft | Qt::AlignTop},
+    {"Time", 96, 96, 0, Qt::AlignLeft | Qt::AlignTop},
+    {"Rank", 160, 152, 49, Qt::AlignHCenter | Qt::AlignTop},
+    {"Score", 224, 200, 51, Qt::AlignRight | Qt::AlignTop},
 }};
 
 constexpr int HeadingTop = 24;
@@ -88,10 +87,10 @@ TForm2::TForm2(QWidget *owner, const QString &dataFile)
         box->setGeometry(table.geometry);
         for (std::size_t c = 0; c < Columns.size(); ++c) {
             const Column &column = Columns[c];
-            addLabel(box, QLatin1String(table.titles[c]), QLatin1String(column.heading), column.headingLeft,
+            addLabel(box, QLatin1String(table.titles[c]), QLatin1String(column.name), column.headingLeft,
                      HeadingTop);
             for (int r = 0; r < RowsPerTable; ++r) {
-                QLabel *label = addLabel(box, QLatin1String(column.prefix) + QString::number(table.firstRow + r),
+                QLabel *label = addLabel(box, QLatin1String(column.name) + QString::number(table.firstRow + r),
                                          QString(), column.rowLeft, FirstRowTop + RowPitch * r);
                 label->setAlignment(column.alignment);
                 if (column.rowWidth > 0)
@@ -142,7 +141,7 @@ QLabel *TForm2::rowLabel(const QString &column, int row) const
 void TForm2::MarkRow(int k)
 {
     for (const Column &column : Columns) {
-        QLabel *label = rowLabel(QLatin1String(column.prefix), k);
+        QLabel *label = rowLabel(QLatin1String(column.name), k);
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, toQColor(clRed));
         label->setPalette(palette);

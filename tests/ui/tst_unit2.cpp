@@ -118,6 +118,8 @@ private Q_SLOTS:
         QCOMPARE(form.windowTitle(), QStringLiteral("ランキング"));
         QCOMPARE(form.size(), QSize(594, 210));
         QCOMPARE(form.minimumSize(), form.maximumSize());
+        QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
 
         const struct {
             const char *box;
