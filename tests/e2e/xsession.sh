@@ -19,11 +19,13 @@ start_xvfb() {
 }
 
 stop_session() {
+    local status=$?
+    set +e
     [ -n "${GAME_PID:-}" ] && kill "$GAME_PID" 2>/dev/null
     [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
     wait 2>/dev/null
     [ -n "${WORK_DIR:-}" ] && rm -rf "$WORK_DIR"
-    true
+    exit "$status"
 }
 trap stop_session EXIT
 
