@@ -80,8 +80,8 @@ QString decodeAnsi(QByteArrayView bytes)
         pos += length;
         if (first < 0x80) {
             text += QChar(first);
-        } else if (const auto special = windowsOnlyCharacter(first)) {
-            text += QChar(*special);
+        } else if (const auto windowsCharacter = windowsOnlyCharacter(first)) {
+            text += QChar(*windowsCharacter);
         } else if (length == 1 && isAnsiLeadByte(char(first))) {
             text += QChar(InvalidAnsiCharacter);
         } else {
@@ -104,8 +104,8 @@ QByteArray encodeAnsi(QStringView text)
         const char16_t unit = character.unicode();
         if (unit < 0x80) {
             bytes += char(unit);
-        } else if (const auto special = windowsOnlyByte(unit)) {
-            bytes += char(*special);
+        } else if (const auto windowsByte = windowsOnlyByte(unit)) {
+            bytes += char(*windowsByte);
         } else if (character.isSurrogate()) {
             bytes += '?';
         } else {

@@ -132,10 +132,10 @@ IniText::KeyLookup IniText::find(QByteArrayView section, QByteArrayView key) con
     const QByteArray wantedKey = folded(key);
     for (qsizetype index = 0; index < m_lines.size(); ++index) {
         const Line &line = m_lines[index];
-        if (lookup.section < 0) {
+        if (lookup.sectionLine < 0) {
             if (line.kind == LineKind::Section && folded(line.name) == wantedSection) {
-                lookup.section = index;
-                lookup.sectionLastLine = index;
+                lookup.sectionLine = index;
+                lookup.lastLineOfSection = index;
             }
             continue;
         }
@@ -143,9 +143,9 @@ IniText::KeyLookup IniText::find(QByteArrayView section, QByteArrayView key) con
             break;
         if (line.kind == LineKind::Blank)
             continue;
-        lookup.sectionLastLine = index;
-        if (lookup.key < 0 && folded(line.name) == wantedKey)
-            lookup.key = index;
+        lookup.lastLineOfSection = index;
+        if (lookup.keyLine < 0 && folded(line.name) == wantedKey)
+            lookup.keyLine = index;
     }
     return lookup;
 }
@@ -153,9 +153,9 @@ IniText::KeyLookup IniText::find(QByteArrayView section, QByteArrayView key) con
 std::optional<QByteArray> IniText::value(QByteArrayView section, QByteArrayView key) const
 {
     const KeyLookup lookup = find(section, key);
-    if (lookup.key < 0)
+    if (lookup.keyLine < 0)
         return std::nullopt;
-    const std::optional<QByteArray> &rawValue = m_lines[lookup.key].rawValue;
+    const std::optional<QByteArray> &rawValue = m_lines[lookup.keyLine].rawValue;
     if (!rawValue)
         return std::nullopt;
     return cutToWholeCharacters(withoutQuotes(*rawValue), MaxValueBytes);
@@ -166,8 +166,8 @@ QByteArray IniText::withValue(QByteArrayView section, QByteArrayView key, QByteA
     const KeyLookup lookup = find(section, key);
     QByteArray result;
 
-    if (lookup.key >= 0) {
-        const Line &line = m_lines[lookup.key];
+    if (lookup.keyLine >= 0) {
+        const Line &line = m_lines[lookup.keyLine];
         if (line.rawValue && *line.rawValue == value)
             return m_bytes;
         result = m_bytes.first(line.nameEnd);
@@ -178,7 +178,7 @@ QByteArray IniText::withValue(QByteArrayView section, QByteArrayView key, QByteA
     }
 
     QByteArray newLines;
-    if (lookup.section < 0) {
+    if (lookup.sectionLine < 0) {
         newLines += '[';
         newLines += section;
         newLines += ']';
@@ -189,7 +189,7 @@ QByteArray IniText::withValue(QByteArrayView section, QByteArrayView key, QByteA
     newLines += value;
     newLines += LineBreak;
 
-    const qsizetype insertAfter = lookup.section < 0 ? m_lines.size() - 1 : lookup.sectionLastLine;
+    const qsizetype insertAfter = lookup.sectionLine < 0 ? m_lines.size() - 1 : lookup.lastLineOfSection;
     const qsizetype insertAt = insertAfter < 0 ? m_textBegin : m_lines[insertAfter].end;
     result = m_bytes.first(insertAt);
     if (insertAfter >= 0 && m_lines[insertAfter].end == m_lines[insertAfter].contentEnd)

@@ -39,10 +39,11 @@ private:
         std::optional<QByteArray> rawValue; // trimmed text after the first '='
     };
 
+    // Indexes into m_lines; -1 when not found.
     struct KeyLookup {
-        qsizetype section = -1; // index of the section's header line
-        qsizetype key = -1;     // index of the key's line
-        qsizetype sectionLastLine = -1; // last non-blank line of the section
+        qsizetype sectionLine = -1;
+        qsizetype keyLine = -1;
+        qsizetype lastLineOfSection = -1; // blank lines after it stay after it
     };
 
     Line parseLine(qsizetype begin, qsizetype contentEnd, qsizetype end) const;
