@@ -30,6 +30,13 @@ QColor toQColor(TColor color)
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
 }
 
+void setColor(QWidget *widget, QPalette::ColorRole role, TColor color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, toQColor(color));
+    widget->setPalette(palette);
+}
+
 void setFixedDialogLook(QWidget *window, int clientWidth, int clientHeight)
 {
     window->setFont(designFont(12));

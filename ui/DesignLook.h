@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 
 class QWidget;
 
@@ -20,6 +21,9 @@ QFont designFont(int pixelHeight);
 
 /// Converts a colour value; clWindowText becomes the palette's window text.
 QColor toQColor(TColor color);
+
+/// Sets one colour of a widget's palette (text, face or background).
+void setColor(QWidget *widget, QPalette::ColorRole role, TColor color);
 
 /// Gives a window the design font at height -12, a fixed client-area size and
 /// the button-face background.

@@ -40,13 +40,6 @@ void setCaption(QLabel *label, const QString &caption)
     label->adjustSize();
 }
 
-void setTextColor(QWidget *widget, QPalette::ColorRole role, TColor color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(role, toQColor(color));
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 TForm1::TForm1(const QString &exeDir, QWidget *parent)
@@ -107,7 +100,7 @@ void TForm1::buildControls()
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setLineWidth(1);
     Panel1->setAutoFillBackground(true);
-    setTextColor(Panel1, QPalette::Window, clWhite);
+    setColor(Panel1, QPalette::Window, clWhite);
 
     ColorLabel = new QLabel(QStringLiteral("次に出る文字の色を答えなさい。"), Panel1);
     ColorLabel->setObjectName(QStringLiteral("ColorLabel"));
@@ -144,7 +137,7 @@ void TForm1::buildControls()
     StartButton->setObjectName(QStringLiteral("StartButton"));
     StartButton->setGeometry(272, 232, 163, 49);
     StartButton->setAutoDefault(true);
-    setTextColor(StartButton, QPalette::ButtonText, clBlack);
+    setColor(StartButton, QPalette::ButtonText, clBlack);
     connect(StartButton, &QPushButton::clicked, this, &TForm1::StartButtonClick);
 
     CheckBox1 = new QCheckBox(QStringLiteral("上級モード"), client);
@@ -218,7 +211,7 @@ void TForm1::ComboBox1Change(const QString &text)
     for (int row = 0; row < int(m_answerButtons.size()); ++row) {
         QPushButton *button = m_answerButtons[row];
         button->setText(words ? ColorWord(row) : QStringLiteral("■"));
-        setTextColor(button, QPalette::ButtonText, words ? clWindowText : ColorValue(row));
+        setColor(button, QPalette::ButtonText, words ? clWindowText : ColorValue(row));
     }
 }
 
@@ -266,12 +259,12 @@ void TForm1::showRunningLook()
 void TForm1::showQuestion(const QString &word, TColor ink)
 {
     ColorLabel->setText(word);
-    setTextColor(ColorLabel, QPalette::WindowText, ink);
+    setColor(ColorLabel, QPalette::WindowText, ink);
 }
 
 void TForm1::showBackground(TColor color)
 {
-    setTextColor(Panel1, QPalette::Window, color);
+    setColor(Panel1, QPalette::Window, color);
 }
 
 void TForm1::showVerdict(const QString &mark)
@@ -294,8 +287,8 @@ void TForm1::showEndLook(const QString &summary)
     QFont font = ColorLabel->font();
     font.setPixelSize(SummaryPixelHeight);
     ColorLabel->setFont(font);
-    setTextColor(ColorLabel, QPalette::WindowText, clGray);
-    setTextColor(Panel1, QPalette::Window, clWhite);
+    setColor(ColorLabel, QPalette::WindowText, clGray);
+    setColor(Panel1, QPalette::Window, clWhite);
     ColorLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ColorLabel->move(150, ColorLabel->y());
     // Each LF CR pair of the summary is one line break on screen.

@@ -4,7 +4,6 @@
 #include "ScoreFile.h"
 
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -74,7 +73,7 @@ QString TwoDigit(int n)
 } // namespace
 
 TForm2::TForm2(QWidget *owner, const QString &dataFile)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    : NoCancelDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Form2"));
@@ -141,24 +140,13 @@ QLabel *TForm2::rowLabel(const QString &column, int row) const
 void TForm2::MarkRow(int k)
 {
     for (const Column &column : Columns) {
-        QLabel *label = rowLabel(QLatin1String(column.name), k);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, toQColor(clRed));
-        label->setPalette(palette);
+        setColor(rowLabel(QLatin1String(column.name), k), QPalette::WindowText, clRed);
     }
 }
 
 void TForm2::Button1Click()
 {
     close();
-}
-
-void TForm2::keyPressEvent(QKeyEvent *event)
-{
-    // The window has no cancel button: Esc must not close it as it closes a QDialog.
-    if (event->matches(QKeySequence::Cancel))
-        return event->accept();
-    QDialog::keyPressEvent(event);
 }
 
 } // namespace pekarun

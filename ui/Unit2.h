@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "NoCancelDialog.h"
 
 class QLabel;
 
@@ -8,7 +8,7 @@ namespace pekarun {
 
 /// The ranking window: both top-five tables, read from the score file when
 /// the window is created.
-class TForm2 : public QDialog
+class TForm2 : public NoCancelDialog
 {
     Q_OBJECT
 public:
@@ -17,8 +17,6 @@ public:
     /// Paints the four labels of global row k (1..10) red.
     void MarkRow(int k);
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void FormCreate(const QString &dataFile);

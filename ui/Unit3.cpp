@@ -33,7 +33,7 @@ QString withoutControlCharacters(const QString &text)
 } // namespace
 
 TForm3::TForm3(QWidget *owner, const QString &dataFile, AnswerStyle style, qint32 score, qint32 playTime)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : NoCancelDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_dataFile(dataFile)
     , m_style(style)
     , m_score(score)
@@ -85,9 +85,6 @@ void TForm3::Button1Click()
 
 void TForm3::keyPressEvent(QKeyEvent *event)
 {
-    // The dialog has no cancel button; only its close box skips the registration.
-    if (event->matches(QKeySequence::Cancel))
-        return event->accept();
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -96,7 +93,7 @@ void TForm3::keyPressEvent(QKeyEvent *event)
             button->click();
         return event->accept();
     default:
-        QDialog::keyPressEvent(event);
+        NoCancelDialog::keyPressEvent(event);
     }
 }
 

@@ -2,12 +2,12 @@
 
 #include "Ranking.h"
 
-#include <QDialog>
+#include "NoCancelDialog.h"
 
 namespace pekarun {
 
 /// The name-entry dialog of a game that qualified for its ranking table.
-class TForm3 : public QDialog
+class TForm3 : public NoCancelDialog
 {
     Q_OBJECT
 public:

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -24,7 +23,7 @@ QLabel *addLabel(QWidget *parent, const char *name, const QString &text, int lef
 } // namespace
 
 TAboutBox::TAboutBox(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : NoCancelDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("バージョン情報"));
@@ -62,14 +61,6 @@ TAboutBox::TAboutBox(QWidget *owner)
 void TAboutBox::OKButtonClick()
 {
     close();
-}
-
-void TAboutBox::keyPressEvent(QKeyEvent *event)
-{
-    // The box has no cancel button: Esc must not close it as it closes a QDialog.
-    if (event->matches(QKeySequence::Cancel))
-        return event->accept();
-    QDialog::keyPressEvent(event);
 }
 
 } // namespace pekarun

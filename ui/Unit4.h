@@ -1,18 +1,16 @@
 #pragma once
 
-#include <QDialog>
+#include "NoCancelDialog.h"
 
 namespace pekarun {
 
 /// The About box.
-class TAboutBox : public QDialog
+class TAboutBox : public NoCancelDialog
 {
     Q_OBJECT
 public:
     explicit TAboutBox(QWidget *owner);
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void OKButtonClick();

@@ -41,6 +41,37 @@ inline void closeMessageBox(QWidget *modal, QString *text)
     box->button(QMessageBox::Ok)->click();
 }
 
+/// Data rows (key, modifiers) of the keys that press a focused push button.
+inline void addButtonPressKeyRows()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+}
+
+struct KeyOutcome {
+    QString focused; ///< objectName of the control the key went to
+    bool closed = false;
+};
+
+/// Shows dialog modally and presses key on the control that has the focus.
+inline KeyOutcome pressKeyInModal(QDialog &dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    KeyOutcome outcome;
+    onNextModal([&](QWidget *modal) {
+        QWidget *focused = QApplication::focusWidget();
+        outcome.focused = focused ? focused->objectName() : QString();
+        QTest::keyClick(focused ? focused : modal, key, modifiers);
+        outcome.closed = !modal->isVisible();
+        if (!outcome.closed)
+            modal->close();
+    });
+    dialog.exec();
+    return outcome;
+}
+
 } // namespace pekarun::test
 
 /// A test main with the program's own application object and font mapping.

@@ -9,7 +9,7 @@
 #include "UiTestSupport.h"
 
 using namespace pekarun;
-using pekarun::test::onNextModal;
+using namespace pekarun::test;
 
 namespace {
 
@@ -37,25 +37,6 @@ private:
     QTemporaryDir m_dir;
     QString dataFile() const { return m_dir.filePath(QStringLiteral("Data.dat")); }
 
-    // Shows the window modally and presses key on the control that has the focus.
-    struct KeyOutcome {
-        QString focused;
-        bool closed = false;
-    };
-    static KeyOutcome pressKey(TForm2 &form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        KeyOutcome outcome;
-        onNextModal([&](QWidget *modal) {
-            QWidget *focused = QApplication::focusWidget();
-            outcome.focused = focused ? focused->objectName() : QString();
-            QTest::keyClick(focused ? focused : modal, key, modifiers);
-            outcome.closed = !modal->isVisible();
-            if (!outcome.closed)
-                modal->close();
-        });
-        form.exec();
-        return outcome;
-    }
 
 private Q_SLOTS:
     void init()
@@ -193,18 +174,14 @@ private Q_SLOTS:
     void escapeDoesNotClose()
     {
         TForm2 form(nullptr, dataFile());
-        const KeyOutcome outcome = pressKey(form, Qt::Key_Escape);
+        const KeyOutcome outcome = pressKeyInModal(form, Qt::Key_Escape);
         QCOMPARE(outcome.focused, QStringLiteral("Button1"));
         QVERIFY(!outcome.closed);
     }
 
     void enterOrSpaceOnTheCloseButtonCloses_data()
     {
-        QTest::addColumn<int>("key");
-        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-        QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
-        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
-        QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+        addButtonPressKeyRows();
     }
 
     void enterOrSpaceOnTheCloseButtonCloses()
@@ -212,7 +189,7 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(Qt::KeyboardModifiers, modifiers);
         TForm2 form(nullptr, dataFile());
-        const KeyOutcome outcome = pressKey(form, Qt::Key(key), modifiers);
+        const KeyOutcome outcome = pressKeyInModal(form, Qt::Key(key), modifiers);
         QCOMPARE(outcome.focused, QStringLiteral("Button1"));
         QVERIFY(outcome.closed);
     }

@@ -14,8 +14,7 @@
 #include "UiTestSupport.h"
 
 using namespace pekarun;
-using pekarun::test::closeMessageBox;
-using pekarun::test::onNextModal;
+using namespace pekarun::test;
 
 namespace {
 
@@ -252,11 +251,7 @@ private Q_SLOTS:
     // Tab moves from the edit box to OK, where Enter or Space presses it.
     void enterOrSpaceOnTheFocusedOkPressesIt_data()
     {
-        QTest::addColumn<int>("key");
-        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-        QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
-        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
-        QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+        addButtonPressKeyRows();
     }
 
     void enterOrSpaceOnTheFocusedOkPressesIt()

@@ -8,33 +8,17 @@
 #include "UiTestSupport.h"
 
 using namespace pekarun;
-using pekarun::test::onNextModal;
+using namespace pekarun::test;
 
 class TestUnit4 : public QObject
 {
     Q_OBJECT
 
 private:
-    struct KeyOutcome {
-        QString focused;
-        bool closed = false;
-    };
-
-    // Shows the box modally and presses key on the control that has the focus.
     static KeyOutcome pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         TAboutBox box(nullptr);
-        KeyOutcome outcome;
-        onNextModal([&](QWidget *modal) {
-            QWidget *focused = QApplication::focusWidget();
-            outcome.focused = focused ? focused->objectName() : QString();
-            QTest::keyClick(focused ? focused : modal, key, modifiers);
-            outcome.closed = !modal->isVisible();
-            if (!outcome.closed)
-                modal->close();
-        });
-        box.exec();
-        return outcome;
+        return pressKeyInModal(box, key, modifiers);
     }
 
     static QString labelText(const TAboutBox &box, const char *name)
@@ -109,11 +93,7 @@ private Q_SLOTS:
 
     void enterOrSpaceOnTheButtonCloses_data()
     {
-        QTest::addColumn<int>("key");
-        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-        QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
-        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
-        QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+        addButtonPressKeyRows();
     }
 
     void enterOrSpaceOnTheButtonCloses()
