@@ -4,6 +4,10 @@
 
 #include <QIcon>
 
+#ifdef PEKARUN_BENCH_TRACE
+#include "BenchTrace.h"
+#endif
+
 using namespace pekarun;
 
 static QIcon programIcon()
@@ -23,6 +27,9 @@ int main(int argc, char **argv)
     application.setDesktopFileName(QStringLiteral("pekarun"));
 
     TForm1 form(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+#ifdef PEKARUN_BENCH_TRACE
+    installBenchTrace(&form, [&form] { return int(form.game().PlayTime()); });
+#endif
     form.show();
     return application.exec();
 }

@@ -1,0 +1,66 @@
+#include "BenchTrace.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include <cstdio>
+#include <ctime>
+
+namespace pekarun {
+
+namespace {
+
+void trace(const char *what, int number = -1)
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long ns = now.tv_sec * 1000000000LL + now.tv_nsec;
+    if (number < 0)
+        std::fprintf(stderr, "%s %lld\n", what, ns);
+    else
+        std::fprintf(stderr, "%s %d %lld\n", what, number, ns);
+}
+
+class BenchTrace : public QObject
+{
+public:
+    BenchTrace(QWidget *window, std::function<int()> tickCount)
+        : QObject(window)
+        , m_window(window)
+        , m_tickCount(std::move(tickCount))
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A filter runs before the handler; to stamp the handler's end the
+        // event is handled here and goes no further.
+        const bool repaint = watched == m_window && event->type() == QEvent::UpdateRequest;
+        const bool tick = event->type() == QEvent::Timer && watched->objectName() == QLatin1String("Timer1");
+        if (!repaint && !tick)
+            return false;
+        watched->event(event);
+        if (repaint)
+            trace("paint-end");
+        else
+            trace("tick", m_tickCount ? m_tickCount() : 0);
+        return true;
+    }
+
+private:
+    QWidget *m_window;
+    std::function<int()> m_tickCount;
+};
+
+} // namespace
+
+void installBenchTrace(QWidget *window, std::function<int()> tickCount)
+{
+    qApp->installEventFilter(new BenchTrace(window, std::move(tickCount)));
+    if (auto *start = window->findChild<QAbstractButton *>(QStringLiteral("StartButton")))
+        QObject::connect(start, &QAbstractButton::clicked, window, [] { trace("start"); });
+}
+
+} // namespace pekarun
