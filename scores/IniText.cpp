@@ -158,7 +158,12 @@ std::optional<QByteArray> IniText::value(QByteArrayView section, QByteArrayView 
     const std::optional<QByteArray> &rawValue = m_lines[lookup.keyLine].rawValue;
     if (!rawValue)
         return std::nullopt;
-    return cutToWholeCharacters(withoutQuotes(*rawValue), MaxValueBytes);
+    QByteArray value = cutToWholeCharacters(withoutQuotes(*rawValue), MaxValueBytes);
+    // The profile functions hand a value back as NUL-terminated text; the rest of the
+    // line is lost to the caller, and a NUL moved down the table could not be written.
+    if (const qsizetype nul = value.indexOf('\0'); nul >= 0)
+        value.truncate(nul);
+    return value;
 }
 
 QByteArray IniText::withValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) const

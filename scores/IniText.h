@@ -19,7 +19,7 @@ public:
 
     FileEncoding encoding() const { return m_encoding; }
 
-    /// The value bytes as read (trimmed, unquoted, cut to 2047 bytes), or nothing when
+    /// The value bytes as read (trimmed, unquoted, cut to 2047 bytes, then at a NUL), or nothing when
     /// the section or key is missing or the key has no '='.
     std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const;
 

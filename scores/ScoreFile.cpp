@@ -1,5 +1,6 @@
 #include "ScoreFile.h"
 
+#include "FileReplacement.h"
 #include "FileText.h"
 #include "IniText.h"
 #include "IntegerText.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -40,21 +40,6 @@ QStringView withoutLeadingBlanks(QStringView text)
     while (!text.isEmpty() && isBlank(text.front().unicode()))
         text = text.sliced(1);
     return text;
-}
-
-bool replaceFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    // A folder that cannot be written while the file can: write the file in place.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // QSaveFile commits a short write on a full disk, so each step is checked here.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 } // namespace
@@ -101,7 +86,7 @@ void ScoreFile::WriteString(const QString &section, const QString &key, const QS
                                              encodeFileText(withoutLeadingBlanks(value), encoding));
     if (contents.state == FileState::Read && updated == contents.bytes)
         return;
-    if (!replaceFile(m_dataFile, updated))
+    if (!replaceFileContents(m_dataFile, updated))
         throw EIniFileException(m_dataFile);
 }
 

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void entryMovesLowerPlacesDownAndTiesGoBelow_data();
     void entryMovesLowerPlacesDownAndTiesGoBelow();
     void movedEntriesKeepTextAndBecomePlainDecimal();
+    void movedNameEndsAtItsNul();
     void registersIntoAWindowsWrittenFile();
     void nameWithALineBreakChangesNothing_data();
     void nameWithALineBreakChangesNothing();
@@ -248,6 +249,17 @@ void TestRanking::movedEntriesKeepTextAndBecomePlainDecimal()
                         "[Options]\r\nsound=off\r\n"
                         + entry("mode15", "---", "---", "0", "0") + entry("mode14", "---", "---", "0", "0")
                         + entry("mode13", "b", "B", "0", "7")));
+}
+
+// A NUL in a stored name must not stop every later registration above it.
+void TestRanking::movedNameEndsAtItsNul()
+{
+    writeFileBytes(dataFile(), entry("mode11", QByteArrayLiteral("a\0junk"), "E", "500", "1"));
+
+    QCOMPARE(EntryRanking(dataFile(), AnswerStyle::Words, QStringLiteral("new"), 600, 60), 1);
+
+    QCOMPARE(tableRows(dataFile(), AnswerStyle::Words).mid(0, 2),
+             QStringList({QStringLiteral("new|E|600|60"), QStringLiteral("a|E|500|1")}));
 }
 
 void TestRanking::registersIntoAWindowsWrittenFile()

@@ -144,9 +144,20 @@ void TestScoreFileRead::readStringFollowsTheProfileRules_data()
     QTest::newRow("unassigned double-byte code does not spoil what follows")
         << QByteArray("[mode11]\r\nname=\x85\x40" + So + "\r\n") << m << name << QStringLiteral("・ソ");
     QTest::newRow("lone lead byte") << QByteArray("[mode11]\r\nname=a\x83\r\n") << m << name << QStringLiteral("a・");
+    QTest::newRow("lone lead byte before a CR") << QByteArray("[mode11]\rname=a\x83\rrank=b\r") << m << name << QStringLiteral("a・");
+    QTest::newRow("lone lead byte at the end of a section line")
+        << QByteArray("[mode11]\x83\r\nname=a\r\n") << m << name << "a";
+    QTest::newRow("lone lead byte at the end of the file") << QByteArray("[mode11]\r\nname=a\x83") << m << name << QStringLiteral("a・");
+
+    QTest::newRow("NUL ends a value") << QByteArrayLiteral("[mode11]\r\nname=a\0b\r\n") << m << name << "a";
+    QTest::newRow("NUL first in a value gives empty text") << QByteArrayLiteral("[mode11]\r\nname=\0b\r\n") << m << name << "";
+    QTest::newRow("NUL ends no line") << QByteArrayLiteral("[mode11]\0\r\nname=a\r\n") << m << name << "a";
+    QTest::newRow("line of NULs inside a section") << QByteArrayLiteral("[mode11]\r\n\0\0\r\nname=a\r\n") << m << name << "a";
+    QTest::newRow("CRs only") << QByteArray("\r\r\r") << m << name << Default;
 
     const QByteArray bom("\xEF\xBB\xBF");
     QTest::newRow("UTF-8 file") << QByteArray(bom + "[mode11]\r\nname=ソ表\r\n") << m << name << QStringLiteral("ソ表");
+    QTest::newRow("UTF-8 file with CR lines") << QByteArray(bom + "[mode11]\rname=ソ\r") << m << name << QStringLiteral("ソ");
     QTest::newRow("UTF-8 section and key")
         << QByteArray(bom + "[表]\r\nソ=a\r\n") << QStringLiteral("表") << QStringLiteral("ソ") << "a";
     QTest::newRow("UTF-8 cut after a whole character")
