@@ -33,7 +33,9 @@ private Q_SLOTS:
     void failedWriteRaisesAndKeepsWhatIsThere();
     void permissionBitsDecideAsForAnyUser_data();
     void permissionBitsDecideAsForAnyUser();
-    void fullDiskLeavesTheFileAsItWas();
+    void fullDiskLeavesTheFileAsItWasUntilThereIsRoom();
+    void writeRemovesOnlyTheTemporaryFilesOfKilledWriters_data();
+    void writeRemovesOnlyTheTemporaryFilesOfKilledWriters();
 
 private:
     QString dataFile() const { return m_dir->filePath(QStringLiteral("Data.dat")); }
@@ -328,7 +330,7 @@ void TestScoreFileWrite::permissionBitsDecideAsForAnyUser()
 
 // On a full disk QSaveFile commits a cut file unless every step is checked. The
 // helper runs in a mount namespace of its own with a 64 KiB file system.
-void TestScoreFileWrite::fullDiskLeavesTheFileAsItWas()
+void TestScoreFileWrite::fullDiskLeavesTheFileAsItWasUntilThereIsRoom()
 {
     if (geteuid() != 0)
         QSKIP("mounting a small file system needs root");
@@ -345,6 +347,16 @@ void TestScoreFileWrite::fullDiskLeavesTheFileAsItWas()
         "status=$?\n"
         "cp \"$1/disk/Data.dat\" \"$1/after.dat\"\n"
         "ls -A \"$1/disk\" > \"$1/listing\"\n"
+        "dd if=/dev/zero of=\"$1/disk/filler\" bs=4096 2>/dev/null\n"
+        "\"$2\" \"$1/disk/Data.dat\" mode11 name b > /dev/null\n"
+        "full=$?\n"
+        "cp \"$1/disk/Data.dat\" \"$1/after-full.dat\"\n"
+        "rm \"$1/disk/filler\"\n"
+        "\"$2\" \"$1/disk/Data.dat\" mode11 name b\n"
+        "room=$?\n"
+        "cp \"$1/disk/Data.dat\" \"$1/after-room.dat\"\n"
+        "ls -A \"$1/disk\" > \"$1/listing-room\"\n"
+        "echo $full $room > \"$1/later-statuses\"\n"
         "exit $status\n");
     QProcess process;
     process.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script,
@@ -358,6 +370,39 @@ void TestScoreFileWrite::fullDiskLeavesTheFileAsItWas()
              writeFailedMessage(m_dir->filePath(QStringLiteral("disk/Data.dat"))));
     QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("after.dat"))), before);
     QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("listing"))), QByteArray("Data.dat\n"));
+
+    // A disk filled by another file refuses even a short write; once the room is back,
+    // the same write is made.
+    QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("later-statuses"))), QByteArray("1 0\n"));
+    QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("after-full.dat"))), before);
+    QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("after-room.dat"))),
+             QByteArray("[mode11]\r\nname=b\r\nscore=100\r\n"));
+    QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("listing-room"))), QByteArray("Data.dat\n"));
+}
+
+void TestScoreFileWrite::writeRemovesOnlyTheTemporaryFilesOfKilledWriters_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("a killed writer's temporary file") << "Data.dat.aZ09bY.tmp" << true;
+    QTest::newRow("a user's backup") << "Data.dat.backup" << false;
+    QTest::newRow("a user's backup ending in .tmp") << "Data.dat.old.tmp" << false;
+    QTest::newRow("seven random characters") << "Data.dat.aZ09bYx.tmp" << false;
+    QTest::newRow("not a random character") << "Data.dat.aZ-9bY.tmp" << false;
+    QTest::newRow("another file's temporary file") << "Other.dat.aZ09bY.tmp" << false;
+}
+
+void TestScoreFileWrite::writeRemovesOnlyTheTemporaryFilesOfKilledWriters()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, removed);
+
+    writeFileBytes(dataFile(), "[mode11]\r\nname=a\r\n");
+    writeFileBytes(m_dir->filePath(name), "[mode11]\r\nname=cut");
+    ScoreFile(dataFile()).WriteString(QStringLiteral("mode11"), QStringLiteral("name"), QStringLiteral("b"));
+    QCOMPARE(fileBytes(dataFile()), QByteArray("[mode11]\r\nname=b\r\n"));
+    QCOMPARE(QFileInfo::exists(m_dir->filePath(name)), !removed);
 }
 
 QTEST_GUILESS_MAIN(TestScoreFileWrite)
