@@ -21,9 +21,15 @@ TColor ColorValue(QuizColor color)
 
 std::optional<TColor> AnswerColor(const QString &buttonName)
 {
-    for (const QuizColorInfo &info : QuizColors) {
-        if (buttonName == QLatin1String(info.buttonName))
-            return info.color;
+    const std::optional<QuizColor> index = AnswerIndex(buttonName);
+    return index ? std::optional(ColorValue(*index)) : std::nullopt;
+}
+
+std::optional<QuizColor> AnswerIndex(const QString &buttonName)
+{
+    for (QuizColor index = 0; index < QuizColor(QuizColors.size()); ++index) {
+        if (buttonName == QLatin1String(QuizColors[size_t(index)].buttonName))
+            return index;
     }
     return std::nullopt;
 }

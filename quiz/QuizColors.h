@@ -49,5 +49,7 @@ TColor ColorValue(QuizColor color);
 
 /// The colour an answer button stands for, found by its component name.
 std::optional<TColor> AnswerColor(const QString &buttonName);
+/// The same colour as its index into the table.
+std::optional<QuizColor> AnswerIndex(const QString &buttonName);
 
 } // namespace pekarun

@@ -25,6 +25,7 @@ void QuizGame::Start(bool advanced)
     m_playTime = 0;
     m_score = 0;
     m_ansTime = 0;
+    m_log.beginGame(m_advanced);
     m_display.showRunningLook();
     m_display.startTimer();
     NewQuestion();
@@ -37,6 +38,7 @@ void QuizGame::Stop()
     if (!m_running)
         return;
     m_running = false;
+    m_log.endGame(GameOutcome::Stopped);
     m_display.disableAnswerButtons();
     m_display.showIdleLook();
     m_display.stopTimer();
@@ -53,13 +55,21 @@ void QuizGame::Tick()
 
 void QuizGame::Answer(const QString &buttonName)
 {
-    const std::optional<TColor> answered = AnswerColor(buttonName);
+    Answer(buttonName, std::nullopt);
+}
+
+void QuizGame::Answer(const QString &buttonName, std::optional<double> reactionMs)
+{
+    const std::optional<QuizColor> answered = AnswerIndex(buttonName);
     if (!m_running || !answered)
         return;
-    if (*answered == m_ink)
+    const qint32 scoreBefore = m_score;
+    const bool right = ColorValue(*answered) == m_ink;
+    if (right)
         RightAns();
     else
         WrongAns();
+    m_log.add({m_questionCount, m_word, m_inkIndex, *answered, right, m_ansTime, m_score - scoreBefore, reactionMs});
     m_display.showRightRate(QStringLiteral("%1/%2  %3%")
                                 .arg(m_rightCount)
                                 .arg(m_questionCount)
@@ -91,7 +101,8 @@ void QuizGame::NewQuestion()
     ++m_questionCount;
     m_random.Randomize(m_utcMillisOfDay());
     m_word = DrawColor(m_random);
-    m_ink = ColorValue(DrawColor(m_random));
+    m_inkIndex = DrawColor(m_random);
+    m_ink = ColorValue(m_inkIndex);
     m_display.showQuestion(ColorWord(m_word), m_ink);
 }
 
@@ -116,6 +127,7 @@ void QuizGame::WrongAns()
 
 void QuizGame::EndGame()
 {
+    m_log.endGame(GameOutcome::Finished);
     m_display.stopTimer();
     m_display.showEndLook(summary());
     m_display.disableAnswerButtons();

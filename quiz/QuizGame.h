@@ -1,8 +1,10 @@
 #pragma once
 
+#include "AnswerLog.h"
 #include "QuizColors.h"
 
 #include <functional>
+#include <optional>
 
 namespace pekarun {
 
@@ -26,6 +28,8 @@ public:
     void Tick();
     /// Judges the answer given by the named answer button.
     void Answer(const QString &buttonName);
+    /// The same, with the reaction time the window measured for the log.
+    void Answer(const QString &buttonName, std::optional<double> reactionMs);
 
     /// Reward of a right answer given after ansTime ticks.
     static qint32 Reward(qint32 ansTime, bool advanced);
@@ -39,6 +43,7 @@ public:
     qint32 Score() const { return m_score; }
     QuizColor currentWord() const { return m_word; }
     TColor currentInk() const { return m_ink; }
+    const AnswerLog &answerLog() const { return m_log; }
 
 private:
     void NewQuestion();
@@ -60,7 +65,9 @@ private:
     qint32 m_ansTime = 0;
     qint32 m_score = 0;
     QuizColor m_word = 0;
+    QuizColor m_inkIndex = 0;
     TColor m_ink = clBlack;
+    AnswerLog m_log;
 };
 
 /// The UTC time of day in milliseconds, the seed source of a real game.

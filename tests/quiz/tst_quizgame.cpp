@@ -131,6 +131,7 @@ private Q_SLOTS:
     void advancedBackgroundNeverEqualsInk();
     void backgroundOnlyChangesOnAdvancedQuestionsAndEnd();
     void answersAndTicksWhileIdleChangeNothing();
+    void answerLogKeepsEveryAnswerAndHowItsGameEnded();
 };
 
 // Each button name maps to its own colour, and white (the panel) matches none.
@@ -398,6 +399,69 @@ void TestQuizGame::answersAndTicksWhileIdleChangeNothing()
     QCOMPARE(f.game.PlayTime(), 0);
     QCOMPARE(f.game.QuestionCount(), 0);
     QVERIFY(f.display.steps.isEmpty());
+}
+
+void TestQuizGame::answerLogKeepsEveryAnswerAndHowItsGameEnded()
+{
+    RecordingDisplay display;
+    ScriptedRandom random;
+    QuizGame game(display, random, [] { return 0u; });
+    game.Answer(QStringLiteral("BlackButton"));
+    // Word and ink of each question: あお in あお, くろ in あか, きいろ in みどり.
+    random.draws = {2, 2, 0, 1, 4, 3};
+    game.Start(false);
+    game.Tick();
+    game.Answer(QStringLiteral("BlueButton"), 432.5);
+    game.Answer(QStringLiteral("BlackButton"), 250.0);
+    game.Answer(QStringLiteral("GreenButton"));
+    game.Stop();
+    game.Answer(QStringLiteral("GreenButton"), 100.0);
+
+    const AnswerLog &log = game.answerLog();
+    QCOMPARE(log.games().size(), 1);
+    const GameRecord &stopped = log.games().first();
+    QCOMPARE(stopped.number, 1);
+    QCOMPARE(stopped.outcome, GameOutcome::Stopped);
+    QCOMPARE(stopped.answers.size(), 3);
+    struct Expected {
+        int question, word, ink, answered;
+        bool right, congruent;
+        int ticks, reward;
+        std::optional<double> reactionMs;
+    };
+    const Expected expected[] = {
+        {1, 2, 2, 2, true, true, 1, 40, 432.5},
+        {2, 0, 1, 0, false, false, 0, -100, 250.0},
+        {3, 4, 3, 3, true, false, 0, 60, std::nullopt},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const AnswerRecord &a = stopped.answers[i];
+        const Expected &e = expected[i];
+        QCOMPARE(a.question, e.question);
+        QCOMPARE(a.word, e.word);
+        QCOMPARE(a.ink, e.ink);
+        QCOMPARE(a.answered, e.answered);
+        QCOMPARE(a.right, e.right);
+        QCOMPARE(a.congruent(), e.congruent);
+        QCOMPARE(a.ticks, e.ticks);
+        QCOMPARE(a.reward, e.reward);
+        QCOMPARE(a.reactionMs, e.reactionMs);
+    }
+    QVERIFY(!log.lastFinishedGame());
+
+    game.Start(true);
+    for (int i = 0; i < QuizGame::QuestionsPerGame; ++i)
+        game.Answer(buttonFor(display.ink), 300.0 + i);
+    QCOMPARE(log.games().size(), 2);
+    QCOMPARE(log.games().first().answers.size(), 3);
+    const GameRecord *finished = log.lastFinishedGame();
+    QVERIFY(finished);
+    QCOMPARE(finished->number, 2);
+    QVERIFY(finished->advanced);
+    QCOMPARE(finished->answers.size(), 50);
+    QCOMPARE(finished->answers.last().question, 50);
+    QCOMPARE(finished->answers.last().reward, 120);
+    QCOMPARE(log.finishedAnswers().size(), 50);
 }
 
 QTEST_APPLESS_MAIN(TestQuizGame)

@@ -1,0 +1,58 @@
+#include "AnswerCsv.h"
+
+#include <QStringList>
+
+namespace pekarun {
+
+namespace {
+
+QString outcomeName(GameOutcome outcome)
+{
+    switch (outcome) {
+    case GameOutcome::Finished:
+        return QStringLiteral("finished");
+    case GameOutcome::Stopped:
+        return QStringLiteral("stopped");
+    case GameOutcome::Playing:
+        break;
+    }
+    return QStringLiteral("playing");
+}
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+QByteArray answersCsv(const AnswerLog &log)
+{
+    // Without the mark, spreadsheet programs on Windows read the words as ANSI text.
+    QString text = QStringLiteral("\uFEFF");
+    const QString lineEnd = QStringLiteral("\r\n");
+    text += QStringLiteral("game,outcome,advanced,question,word,ink,answer,correct,congruent,ticks,reward,reaction_ms")
+        + lineEnd;
+    for (const GameRecord &game : log.games()) {
+        for (const AnswerRecord &answer : game.answers) {
+            const QStringList fields = {
+                QString::number(game.number),
+                outcomeName(game.outcome),
+                flag(game.advanced),
+                QString::number(answer.question),
+                ColorWord(answer.word),
+                ColorWord(answer.ink),
+                ColorWord(answer.answered),
+                flag(answer.right),
+                flag(answer.congruent()),
+                QString::number(answer.ticks),
+                QString::number(answer.reward),
+                answer.reactionMs ? QString::number(*answer.reactionMs, 'f', 1) : QString(),
+            };
+            text += fields.join(QLatin1Char(',')) + lineEnd;
+        }
+    }
+    return text.toUtf8();
+}
+
+} // namespace pekarun

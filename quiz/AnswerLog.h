@@ -1,0 +1,55 @@
+#pragma once
+
+#include "QuizColors.h"
+
+#include <QList>
+
+#include <optional>
+
+namespace pekarun {
+
+/// One answer as the game judged it.
+struct AnswerRecord {
+    int question = 0; ///< 1 .. QuizGame::QuestionsPerGame
+    QuizColor word = 0;
+    QuizColor ink = 0;
+    QuizColor answered = 0;
+    bool right = false;
+    qint32 ticks = 0;  ///< whole clock ticks since the question appeared
+    qint32 reward = 0; ///< points the answer added; the penalty is negative
+    /// From the end of the paint that showed the question to the input's own
+    /// timestamp; empty when unknown or when the input came before that paint.
+    std::optional<double> reactionMs;
+
+    bool congruent() const { return word == ink; }
+};
+
+enum class GameOutcome { Playing, Finished, Stopped };
+
+struct GameRecord {
+    int number = 0; ///< 1 for the first game since the program started
+    bool advanced = false;
+    GameOutcome outcome = GameOutcome::Playing;
+    QList<AnswerRecord> answers;
+};
+
+/// Every answer of every game since the program started. It lives in memory
+/// only; nothing is written unless the player exports it.
+class AnswerLog
+{
+public:
+    void beginGame(bool advanced);
+    /// Adds to the game begun last; ignored before any game.
+    void add(const AnswerRecord &answer);
+    /// Closes the game begun last if it is still playing.
+    void endGame(GameOutcome outcome);
+
+    const QList<GameRecord> &games() const { return m_games; }
+    const GameRecord *lastFinishedGame() const;
+    QList<AnswerRecord> finishedAnswers() const;
+
+private:
+    QList<GameRecord> m_games;
+};
+
+} // namespace pekarun
