@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "DesignLook.h"
+#include "ResultsWindow.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
@@ -42,10 +43,11 @@ void setCaption(QLabel *label, const QString &caption)
 
 } // namespace
 
-TForm1::TForm1(const QString &exeDir, QWidget *parent)
+TForm1::TForm1(const QString &exeDir, QWidget *parent, ReactionClock::MonotonicNs monotonicNs)
     : QMainWindow(parent)
     , m_exeDir(exeDir)
     , m_game(*this, m_random, utcMillisOfDayNow)
+    , m_reactionClock(std::move(monotonicNs))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ペカルン"));
@@ -79,6 +81,8 @@ void TForm1::buildMenu()
     File1->setObjectName(QStringLiteral("File1"));
     QAction *N1 = File1->addAction(QStringLiteral("ランキング"), this, &TForm1::N1Click);
     N1->setObjectName(QStringLiteral("N1"));
+    QAction *Results1 = File1->addAction(QStringLiteral("成績"), this, &TForm1::Results1Click);
+    Results1->setObjectName(QStringLiteral("Results1"));
     QAction *Exit1 = File1->addAction(QStringLiteral("終了"), this, &TForm1::Exit1Click);
     Exit1->setObjectName(QStringLiteral("Exit1"));
     auto *Help1 = menuBar()->addMenu(QStringLiteral("ヘルプ"));
@@ -171,7 +175,7 @@ void TForm1::StartButtonClick()
 
 void TForm1::JudgeAns(QPushButton *button)
 {
-    m_game.Answer(button->objectName());
+    m_game.Answer(button->objectName(), m_reactionClock.reactionMs());
 }
 
 void TForm1::Timer1Timer()
@@ -194,6 +198,9 @@ void TForm1::FormKeyPress()
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     m_keyState.track(event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+        m_reactionClock.pressed(static_cast<QInputEvent *>(event)->timestamp());
     if (!m_keyPreview || event->type() != QEvent::KeyPress)
         return false;
     // A key event travels up the parent chain when ignored; answer it only at
@@ -218,6 +225,21 @@ void TForm1::ComboBox1Change(const QString &text)
 AnswerStyle TForm1::answerStyle() const
 {
     return ComboBox1->currentText() == WordsStyleText ? AnswerStyle::Words : AnswerStyle::Swatches;
+}
+
+// The paint is done and flushed to the window system when the update
+// request's handler returns.
+bool TForm1::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::UpdateRequest)
+        m_reactionClock.paintEnded();
+    return handled;
+}
+
+void TForm1::Results1Click()
+{
+    (new ResultsWindow(this, m_game.answerLog()))->exec();
 }
 
 void TForm1::N1Click()
@@ -260,6 +282,7 @@ void TForm1::showQuestion(const QString &word, TColor ink)
 {
     ColorLabel->setText(word);
     setColor(ColorLabel, QPalette::WindowText, ink);
+    m_reactionClock.questionChanged();
 }
 
 void TForm1::showBackground(TColor color)

@@ -5,6 +5,7 @@
 #include "QuizGame.h"
 #include "RandomGenerator.h"
 #include "Ranking.h"
+#include "ReactionClock.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -25,7 +26,8 @@ class TForm1 : public QMainWindow, private QuizDisplay
 public:
     /// exeDir is the program's folder with its trailing separator; the score
     /// file lives there.
-    explicit TForm1(const QString &exeDir, QWidget *parent = nullptr);
+    /// monotonicNs times the paints that show questions; the steady clock when empty.
+    explicit TForm1(const QString &exeDir, QWidget *parent = nullptr, ReactionClock::MonotonicNs monotonicNs = {});
     ~TForm1() override;
 
     const QString &DataFile() const { return m_dataFile; }
@@ -33,6 +35,7 @@ public:
     bool KeyPreview() const { return m_keyPreview; }
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -45,6 +48,7 @@ private:
     void FormKeyPress();
     void ComboBox1Change(const QString &text);
     void N1Click();
+    void Results1Click();
     void About1Click();
     void Exit1Click();
     AnswerStyle answerStyle() const;
@@ -68,6 +72,7 @@ private:
     RtlRandom m_random;
     QuizGame m_game;
     AsyncKeyState m_keyState;
+    ReactionClock m_reactionClock;
     bool m_keyPreview = false;
 
     QFrame *Panel1 = nullptr;
