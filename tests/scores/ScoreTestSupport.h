@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Ranking.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -26,6 +28,11 @@ inline void writeFileBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+inline QString sectionName(AnswerStyle style, int place)
+{
+    return (style == AnswerStyle::Words ? QStringLiteral("mode1") : QStringLiteral("mode2")) + QString::number(place);
 }
 
 inline QString writeFailedMessage(const QString &path)

@@ -13,11 +13,6 @@ using namespace pekarun::test;
 
 namespace {
 
-QString sectionName(AnswerStyle style, int place)
-{
-    return (style == AnswerStyle::Words ? QStringLiteral("mode1") : QStringLiteral("mode2")) + QString::number(place);
-}
-
 // One "name|rank|score|time" row per place, as the ranking window would read them.
 QStringList tableRows(const QString &path, AnswerStyle style)
 {
