@@ -1,0 +1,127 @@
+#include "Unit1.h"
+#include "UiTestSupport.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWindow>
+
+using namespace pekarun;
+
+namespace {
+
+constexpr qint64 NsPerMs = 1000000;
+
+/// A main window whose paints are timed by a clock the test sets, and input
+/// events whose stamps the test chooses, as the window system would give them.
+struct TimedWindow {
+    QTemporaryDir dir;
+    qint64 nowNs = 0;
+    std::unique_ptr<TForm1> form;
+
+    TimedWindow()
+    {
+        form = std::make_unique<TForm1>(dir.path() + QLatin1Char('/'), nullptr, [this] { return nowNs; });
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCoreApplication::sendPostedEvents(form.get(), QEvent::UpdateRequest);
+    }
+
+    /// Lets the window paint what changed, finishing at monotonic time ns.
+    void paintAt(qint64 ns)
+    {
+        nowNs = ns;
+        QCoreApplication::sendPostedEvents(form.get(), QEvent::UpdateRequest);
+    }
+
+    void key(QEvent::Type type, Qt::Key code, const QString &text, quint32 stamp)
+    {
+        QKeyEvent event(type, code, Qt::NoModifier, text);
+        event.setTimestamp(stamp);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(QApplication::focusWidget(), &event);
+    }
+
+    /// A press and release on a button, through the window-system path.
+    void click(QWidget *button, quint32 pressStamp, quint32 releaseStamp)
+    {
+        QWindow *window = form->windowHandle();
+        const QPointF local = window->mapFromGlobal(button->mapToGlobal(button->rect().center()));
+        const QPointF global = window->mapToGlobal(local);
+        // The stamp parameter is an int; its 32 bits arrive unchanged.
+        qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                            Qt::NoModifier, int(pressStamp));
+        qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                            Qt::NoModifier, int(releaseStamp));
+    }
+};
+
+} // namespace
+
+class TestReactionTimes : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void timedFromThePaintToTheInputsOwnStamp_data();
+    void timedFromThePaintToTheInputsOwnStamp();
+};
+
+void TestReactionTimes::timedFromThePaintToTheInputsOwnStamp_data()
+{
+    QTest::addColumn<quint32>("firstStamp");
+    QTest::newRow("stamps from 5 s") << quint32(5000);
+    QTest::newRow("stamps across the 32-bit wrap") << quint32(0xFFFFFF00);
+}
+
+// The clocks are related at the first press: its stamp and the monotonic time
+// when it arrives. Later stamps count from there, whenever they are handled.
+void TestReactionTimes::timedFromThePaintToTheInputsOwnStamp()
+{
+    QFETCH(quint32, firstStamp);
+    TimedWindow w;
+    const qint64 firstNs = 1000000 * NsPerMs;
+    const auto msAfterFirst = [&](qint64 ms) { return firstNs + ms * NsPerMs; };
+
+    auto *start = w.form->findChild<QPushButton *>(QStringLiteral("StartButton"));
+    start->setFocus();
+    w.nowNs = firstNs;
+    w.key(QEvent::KeyPress, Qt::Key_Space, QStringLiteral(" "), firstStamp);
+    w.nowNs = msAfterFirst(75);
+    w.key(QEvent::KeyRelease, Qt::Key_Space, QStringLiteral(" "), firstStamp + 60);
+    QVERIFY(w.form->game().isRunning());
+
+    // Question 1 is on screen 100 ms after the first press; answered by key 537 ms later,
+    // handled 20 ms after that.
+    w.paintAt(msAfterFirst(100));
+    w.nowNs = msAfterFirst(657);
+    w.key(QEvent::KeyPress, Qt::Key_1, QStringLiteral("1"), firstStamp + 637);
+    w.key(QEvent::KeyRelease, Qt::Key_1, QString(), firstStamp + 700);
+
+    // Question 2 at 900 ms, clicked 402 ms later; the press counts, not the release.
+    w.paintAt(msAfterFirst(900));
+    w.nowNs = msAfterFirst(1500);
+    w.click(w.form->findChild<QPushButton *>(QStringLiteral("RedButton")), firstStamp + 1302, firstStamp + 1390);
+
+    // Question 3 at 2000.25 ms; a press stamped before that paint was no reaction to it.
+    w.paintAt(msAfterFirst(2000) + NsPerMs / 4);
+    w.nowNs = msAfterFirst(2100);
+    w.key(QEvent::KeyPress, Qt::Key_2, QStringLiteral("2"), firstStamp + 1990);
+    w.key(QEvent::KeyRelease, Qt::Key_2, QString(), firstStamp + 2050);
+
+    // Question 4 at 2500.25 ms, the key at 2800: sub-millisecond paint times are kept.
+    w.paintAt(msAfterFirst(2500) + NsPerMs / 4);
+    w.key(QEvent::KeyPress, Qt::Key_3, QStringLiteral("3"), firstStamp + 2800);
+
+    const QList<AnswerRecord> answers = w.form->game().answerLog().games().first().answers;
+    QCOMPARE(answers.size(), 4);
+    QCOMPARE(answers[0].reactionMs, std::optional<double>(537));
+    QCOMPARE(answers[0].answered, 0);
+    QCOMPARE(answers[1].reactionMs, std::optional<double>(402));
+    QCOMPARE(answers[1].answered, 1);
+    QCOMPARE(answers[2].reactionMs, std::optional<double>());
+    QCOMPARE(answers[3].reactionMs, std::optional<double>(299.75));
+}
+
+PEKARUN_UI_TEST_MAIN(TestReactionTimes)
+#include "tst_reactiontimes.moc"
