@@ -6,3 +6,5 @@ bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 ctest --test-dir build --output-on-failure
+# The score file's fuzz target for a minute; `bash scripts/fuzz.sh SECONDS` runs it longer.
+bash scripts/fuzz.sh 60

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the score file's fuzz target (clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) in build-fuzz and runs it for the given number of
+# seconds, 60 by default, from the score file fixtures and what earlier runs found.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+bash scripts/setup.sh
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPEKARUN_FUZZ=ON
+cmake --build build-fuzz
+mkdir -p build-fuzz/corpus
+# Every input is written as a file: memory is faster than the disk.
+if [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+build-fuzz/tests/fuzz/fuzz_scorefile build-fuzz/corpus tests/scores/fixtures \
+    -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -artifact_prefix=build-fuzz/
