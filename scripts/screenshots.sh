@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes screenshots of the game's four windows under Xvfb:
+# Takes screenshots of the game's windows under Xvfb:
 #   bash scripts/screenshots.sh [output folder]   (default: docs/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -53,6 +53,17 @@ focus_window "$ranking"
 xdotool key Return
 sleep 0.3
 shoot "$main" main-end
+
+# The results window of the game just played, from the menu's second item.
+xdotool mousemove $((left + 25)) $((top + menu_height / 2)) click 1
+sleep 0.3
+xdotool mousemove $((left + 40)) $((top + menu_height + 38)) click 1
+results=$(wait_window "成績")
+sleep 0.5
+shoot "$results" results
+focus_window "$results"
+xdotool key Return
+sleep 0.3
 
 xdotool mousemove $((left + 80)) $((top + menu_height / 2)) click 1
 sleep 0.3

@@ -57,11 +57,11 @@ fi
 score=${BASH_REMATCH[2]}
 (( score > 2000 )) || { echo "score $score: the keys did not answer the ink" >&2; exit 1; }
 
-# "終了" from the menu ends the program at once.
+# "終了", the third item of the menu, ends the program at once.
 focus_window "$main"
 xdotool mousemove $((left + 25)) $((top + menu_height / 2)) click 1
 sleep 0.3
-xdotool mousemove $((left + 40)) $((top + menu_height + 38)) click 1
+xdotool mousemove $((left + 40)) $((top + menu_height + 62)) click 1
 for _ in $(seq 100); do
     kill -0 "$GAME_PID" 2>/dev/null || break
     sleep 0.05
