@@ -2,6 +2,7 @@
 #include "DesignLook.h"
 #include "Unit1.h"
 
+#include <QEvent>
 #include <QIcon>
 
 #ifdef PEKARUN_BENCH_TRACE
@@ -13,23 +14,44 @@ using namespace pekarun;
 static QIcon programIcon()
 {
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 256})
+    for (int size : {16, 32, 48, 64})
         icon.addFile(QStringLiteral(":/icons/pekarun-%1.png").arg(size), QSize(size, size));
     return icon;
 }
+
+namespace {
+
+// The window icon plays no part in the first paint, and decoding it takes
+// longer than the paint: it is set once the first paint is on the screen.
+class IconAfterFirstPaint : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(qApp, [] { QApplication::setWindowIcon(programIcon()); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     TApplication application(argc, argv);
     TApplication::SetTitle(QStringLiteral("ペカルン"));
     installFontSubstitutes();
-    application.setWindowIcon(programIcon());
     application.setDesktopFileName(QStringLiteral("pekarun"));
 
     TForm1 form(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
 #ifdef PEKARUN_BENCH_TRACE
     installBenchTrace(&form, [&form] { return int(form.game().PlayTime()); });
 #endif
+    form.installEventFilter(new IconAfterFirstPaint(&form));
     form.show();
     return application.exec();
 }

@@ -4,10 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -58,19 +59,33 @@ QString randomPart()
 }
 
 // Only names of exactly this form are removed: a user's "Data.dat.backup" stays.
+bool isLeftoverName(QStringView name, QStringView prefix)
+{
+    if (name.size() != prefix.size() + RandomLength + TemporarySuffix.size() || !name.startsWith(prefix)
+        || !name.endsWith(TemporarySuffix))
+        return false;
+    const QStringView random = name.sliced(prefix.size(), RandomLength);
+    return std::all_of(random.begin(), random.end(), [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+    });
+}
+
+// Plain comparisons over the folder's entries: QDir's name filters and patterns
+// are compiled on every write and its listing asks about every file, which
+// took most of a registration's processor time.
 void removeLeftovers(const QFileInfo &target)
 {
-    const QRegularExpression leftoverName(QStringLiteral("\\A%1\\.[A-Za-z0-9]{%2}%3\\z")
-                                              .arg(QRegularExpression::escape(target.fileName()))
-                                              .arg(RandomLength)
-                                              .arg(QRegularExpression::escape(TemporarySuffix)));
+    const QString prefix = target.fileName() + u'.';
     QDir folder = target.absoluteDir();
-    const QStringList candidates = folder.entryList({target.fileName() + QStringLiteral(".*") + TemporarySuffix},
-                                                    QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : candidates) {
-        if (leftoverName.match(name).hasMatch())
+    DIR *entries = ::opendir(QFile::encodeName(folder.path()).constData());
+    if (!entries)
+        return;
+    while (const dirent *entry = ::readdir(entries)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (isLeftoverName(name, prefix))
             folder.remove(name);
     }
+    ::closedir(entries);
 }
 
 bool writeAll(int fd, const QByteArray &bytes)

@@ -17,6 +17,13 @@ main=$(wait_window "ペカルン")
 focus_window "$main"
 measure_main_window "$main"
 
+# The window icon comes after the first paint, but it comes.
+for _ in $(seq 100); do
+    xprop -id "$main" _NET_WM_ICON 2>/dev/null | grep -q "Icon (64 x 64)" && break
+    sleep 0.05
+done
+xprop -id "$main" _NET_WM_ICON | grep -q "Icon (64 x 64)" || { echo "the main window has no icon" >&2; exit 1; }
+
 # Focus starts in the style box; Tab goes to the start button (the advanced
 # box is hidden), and Space presses it.
 xdotool key Tab space
