@@ -82,6 +82,8 @@ def main_window_focused(program):
     window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(program.process.pid),
                              "--name", "^ペカルン$"], capture_output=True, text=True, check=True).stdout.split()[0]
     subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+    # Keys sent before the program has seen the focus arrive go nowhere.
+    time.sleep(0.3)
 
 
 def start_game(program):
