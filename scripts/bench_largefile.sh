@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds and runs the large score file benchmark: the ranking window reading files
+# of 1, 10 and 50 MB of unknown sections, median of three runs each.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target bench_largefile >/dev/null
+build/tests/bench/bench_largefile
