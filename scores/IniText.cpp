@@ -47,58 +47,60 @@ IniText::IniText(QByteArray bytes)
         m_encoding = FileEncoding::Utf8;
         m_textBegin = Utf8ByteOrderMark.size();
     }
-    qsizetype begin = m_textBegin;
-    while (begin < m_bytes.size()) {
-        qsizetype contentEnd = begin;
-        while (contentEnd < m_bytes.size() && !isLineBreak(m_bytes[contentEnd]))
-            ++contentEnd;
-        qsizetype end = contentEnd;
-        if (end < m_bytes.size()) {
-            const bool crlf = m_bytes[end] == '\r' && end + 1 < m_bytes.size() && m_bytes[end + 1] == '\n';
-            end += crlf ? 2 : 1;
-        }
-        m_lines.append(parseLine(begin, contentEnd, end));
-        begin = end;
-    }
 }
 
-IniText::Line IniText::parseLine(qsizetype begin, qsizetype contentEnd, qsizetype end) const
+IniText::Line IniText::lineAt(qsizetype begin) const
 {
-    Line line;
-    line.begin = begin;
+    Line line{begin, begin, begin};
+    const char *const bytes = m_bytes.constData();
+    const qsizetype size = m_bytes.size();
+    qsizetype contentEnd = begin;
+    while (contentEnd < size && !isLineBreak(bytes[contentEnd]))
+        ++contentEnd;
+    qsizetype end = contentEnd;
+    if (end < size) {
+        const bool crlf = bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n';
+        end += crlf ? 2 : 1;
+    }
     line.contentEnd = contentEnd;
     line.end = end;
-
-    const QByteArrayView content = QByteArrayView(m_bytes).sliced(begin, contentEnd - begin);
-    qsizetype first = 0;
-    while (first < content.size() && isBlankByte(content[first]))
-        ++first;
-    if (first == content.size())
-        return line;
-
-    if (content[first] == '[') {
-        qsizetype closing = -1;
-        for (qsizetype pos = first + 1; pos < content.size(); pos += characterLength(content, pos, m_encoding)) {
-            if (content[pos] == ']')
-                closing = pos;
-        }
-        if (closing >= 0) {
-            line.kind = LineKind::Section;
-            line.name = trimmed(content.sliced(first + 1, closing - first - 1)).toByteArray();
-            return line;
-        }
-    }
-
-    line.kind = LineKind::Key;
-    qsizetype equals = first;
-    while (equals < content.size() && content[equals] != '=')
-        equals += characterLength(content, equals, m_encoding);
-    const QByteArrayView key = trimmed(content.sliced(0, equals));
-    line.name = key.toByteArray();
-    line.nameEnd = begin + (key.data() - content.data()) + key.size();
-    if (equals < content.size())
-        line.rawValue = trimmed(content.sliced(equals + 1)).toByteArray();
     return line;
+}
+
+QByteArrayView IniText::content(const Line &line) const
+{
+    return QByteArrayView(m_bytes).sliced(line.begin, line.contentEnd - line.begin);
+}
+
+std::optional<QByteArrayView> IniText::sectionName(QByteArrayView text) const
+{
+    qsizetype first = 0;
+    while (first < text.size() && isBlankByte(text[first]))
+        ++first;
+    if (first == text.size() || text[first] != '[')
+        return std::nullopt;
+    qsizetype closing = -1;
+    for (qsizetype pos = first + 1; pos < text.size(); pos += characterLength(text, pos, m_encoding)) {
+        if (text[pos] == ']')
+            closing = pos;
+    }
+    if (closing < 0)
+        return std::nullopt;
+    return trimmed(text.sliced(first + 1, closing - first - 1));
+}
+
+IniText::Key IniText::keyOf(const Line &line) const
+{
+    const QByteArrayView text = content(line);
+    qsizetype equals = 0;
+    while (equals < text.size() && text[equals] != '=')
+        equals += characterLength(text, equals, m_encoding);
+    Key key;
+    key.name = trimmed(text.first(equals));
+    key.nameEnd = line.begin + (key.name.data() - text.data()) + key.name.size();
+    if (equals < text.size())
+        key.rawValue = trimmed(text.sliced(equals + 1));
+    return key;
 }
 
 QByteArray IniText::folded(QByteArrayView name) const
@@ -111,6 +113,24 @@ QByteArray IniText::folded(QByteArrayView name) const
         pos += length;
     }
     return result;
+}
+
+bool IniText::matchesFolded(QByteArrayView name, QByteArrayView foldedName) const
+{
+    if (name.size() != foldedName.size())
+        return false;
+    for (qsizetype pos = 0; pos < name.size();) {
+        const qsizetype length = characterLength(name, pos, m_encoding);
+        for (qsizetype at = pos; at < pos + length; ++at) {
+            char byte = name[at];
+            if (length == 1 && byte >= 'A' && byte <= 'Z')
+                byte = char(byte - 'A' + 'a');
+            if (byte != foldedName[at])
+                return false;
+        }
+        pos += length;
+    }
+    return true;
 }
 
 QByteArray IniText::cutToWholeCharacters(QByteArrayView text, qsizetype maxBytes) const
@@ -130,22 +150,29 @@ IniText::KeyLookup IniText::find(QByteArrayView section, QByteArrayView key) con
     KeyLookup lookup;
     const QByteArray wantedSection = folded(section);
     const QByteArray wantedKey = folded(key);
-    for (qsizetype index = 0; index < m_lines.size(); ++index) {
-        const Line &line = m_lines[index];
-        if (lookup.sectionLine < 0) {
-            if (line.kind == LineKind::Section && folded(line.name) == wantedSection) {
-                lookup.sectionLine = index;
-                lookup.lastLineOfSection = index;
+    for (qsizetype begin = m_textBegin; begin < m_bytes.size();) {
+        const Line line = lineAt(begin);
+        begin = line.end;
+        const QByteArrayView text = content(line);
+        const std::optional<QByteArrayView> name = sectionName(text);
+        if (!lookup.sectionLine) {
+            if (name && matchesFolded(*name, wantedSection)) {
+                lookup.sectionLine = line;
+                lookup.lastLineOfSection = line;
             }
             continue;
         }
-        if (line.kind == LineKind::Section)
+        if (name)
             break;
-        if (line.kind == LineKind::Blank)
+        if (trimmed(text).isEmpty())
             continue;
-        lookup.lastLineOfSection = index;
-        if (lookup.keyLine < 0 && folded(line.name) == wantedKey)
-            lookup.keyLine = index;
+        lookup.lastLineOfSection = line;
+        const Key candidate = keyOf(line);
+        if (matchesFolded(candidate.name, wantedKey)) {
+            lookup.keyLine = line;
+            lookup.key = candidate;
+            break;
+        }
     }
     return lookup;
 }
@@ -153,12 +180,9 @@ IniText::KeyLookup IniText::find(QByteArrayView section, QByteArrayView key) con
 std::optional<QByteArray> IniText::value(QByteArrayView section, QByteArrayView key) const
 {
     const KeyLookup lookup = find(section, key);
-    if (lookup.keyLine < 0)
+    if (!lookup.keyLine || !lookup.key.rawValue)
         return std::nullopt;
-    const std::optional<QByteArray> &rawValue = m_lines[lookup.keyLine].rawValue;
-    if (!rawValue)
-        return std::nullopt;
-    QByteArray value = cutToWholeCharacters(withoutQuotes(*rawValue), MaxValueBytes);
+    QByteArray value = cutToWholeCharacters(withoutQuotes(*lookup.key.rawValue), MaxValueBytes);
     // The profile functions hand a value back as NUL-terminated text; the rest of the
     // line is lost to the caller, and a NUL moved down the table could not be written.
     if (const qsizetype nul = value.indexOf('\0'); nul >= 0)
@@ -171,19 +195,18 @@ QByteArray IniText::withValue(QByteArrayView section, QByteArrayView key, QByteA
     const KeyLookup lookup = find(section, key);
     QByteArray result;
 
-    if (lookup.keyLine >= 0) {
-        const Line &line = m_lines[lookup.keyLine];
-        if (line.rawValue && *line.rawValue == value)
+    if (lookup.keyLine) {
+        if (lookup.key.rawValue && *lookup.key.rawValue == value)
             return m_bytes;
-        result = m_bytes.first(line.nameEnd);
+        result = m_bytes.first(lookup.key.nameEnd);
         result += '=';
         result += value;
-        result += QByteArrayView(m_bytes).sliced(line.contentEnd);
+        result += QByteArrayView(m_bytes).sliced(lookup.keyLine->contentEnd);
         return result;
     }
 
     QByteArray newLines;
-    if (lookup.sectionLine < 0) {
+    if (!lookup.sectionLine) {
         newLines += '[';
         newLines += section;
         newLines += ']';
@@ -194,10 +217,13 @@ QByteArray IniText::withValue(QByteArrayView section, QByteArrayView key, QByteA
     newLines += value;
     newLines += LineBreak;
 
-    const qsizetype insertAfter = lookup.sectionLine < 0 ? m_lines.size() - 1 : lookup.lastLineOfSection;
-    const qsizetype insertAt = insertAfter < 0 ? m_textBegin : m_lines[insertAfter].end;
+    // A new section goes after the last line, a new key after the last line of its section.
+    const bool atTheEnd = !lookup.sectionLine;
+    const qsizetype insertAt = atTheEnd ? m_bytes.size() : lookup.lastLineOfSection.end;
+    const bool lastLineUnbroken = atTheEnd ? m_bytes.size() > m_textBegin && !isLineBreak(m_bytes.back())
+                                           : lookup.lastLineOfSection.end == lookup.lastLineOfSection.contentEnd;
     result = m_bytes.first(insertAt);
-    if (insertAfter >= 0 && m_lines[insertAfter].end == m_lines[insertAfter].contentEnd)
+    if (lastLineUnbroken)
         result += LineBreak; // the last line had no line break of its own
     result += newLines;
     result += QByteArrayView(m_bytes).sliced(insertAt);

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QList>
 
 #include <optional>
 
@@ -27,34 +26,39 @@ public:
     QByteArray withValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) const;
 
 private:
-    enum class LineKind { Blank, Section, Key };
-
     struct Line {
         qsizetype begin = 0;
         qsizetype contentEnd = 0; // where the line break starts
         qsizetype end = 0;        // after the line break
-        LineKind kind = LineKind::Blank;
-        QByteArray name;          // section name or key, trimmed
-        qsizetype nameEnd = 0;    // after the key's last byte in the file
-        std::optional<QByteArray> rawValue; // trimmed text after the first '='
     };
 
-    // Indexes into m_lines; -1 when not found.
+    struct Key {
+        QByteArrayView name;                  // trimmed
+        qsizetype nameEnd = 0;                // after the name's last byte in the file
+        std::optional<QByteArrayView> rawValue; // trimmed text after the first '='
+    };
+
     struct KeyLookup {
-        qsizetype sectionLine = -1;
-        qsizetype keyLine = -1;
-        qsizetype lastLineOfSection = -1; // blank lines after it stay after it
+        std::optional<Line> sectionLine;
+        std::optional<Line> keyLine;
+        Key key;
+        Line lastLineOfSection; // blank lines after it stay after it
     };
 
-    Line parseLine(qsizetype begin, qsizetype contentEnd, qsizetype end) const;
+    // Lines are parsed as a look-up passes them, and never kept: a look-up in a
+    // large file full of other sections allocates nothing for them.
+    Line lineAt(qsizetype begin) const;
+    QByteArrayView content(const Line &line) const;
+    std::optional<QByteArrayView> sectionName(QByteArrayView content) const;
+    Key keyOf(const Line &line) const;
     KeyLookup find(QByteArrayView section, QByteArrayView key) const;
     QByteArray folded(QByteArrayView name) const;
+    bool matchesFolded(QByteArrayView name, QByteArrayView foldedName) const;
     QByteArray cutToWholeCharacters(QByteArrayView text, qsizetype maxBytes) const;
 
     QByteArray m_bytes;
     FileEncoding m_encoding = FileEncoding::Ansi;
     qsizetype m_textBegin = 0;
-    QList<Line> m_lines;
 };
 
 } // namespace pekarun

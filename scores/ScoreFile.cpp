@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 namespace pekarun {
@@ -18,20 +19,28 @@ namespace {
 // Missing and unreadable files are told apart: only a missing one may be created anew.
 enum class FileState { Read, Missing, Unreadable };
 
-struct FileContents {
-    FileState state = FileState::Missing;
-    QByteArray bytes;
-};
-
-FileContents readWholeFile(const QString &path)
+// Read into the caller's buffer: a large file read again for each of the ranking
+// window's look-ups then reuses the same memory instead of paying for fresh pages.
+FileState readWholeFile(const QString &path, QByteArray &bytes)
 {
+    constexpr qsizetype Step = 64 * 1024;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {QFileInfo::exists(path) ? FileState::Unreadable : FileState::Missing, {}};
-    FileContents contents{FileState::Read, file.readAll()};
-    if (file.error() != QFileDevice::NoError)
-        return {FileState::Unreadable, {}};
-    return contents;
+        return QFileInfo::exists(path) ? FileState::Unreadable : FileState::Missing;
+    bytes.resize(qsizetype(std::max<qint64>(file.size(), 0)));
+    qsizetype size = 0;
+    for (;;) {
+        if (size == bytes.size())
+            bytes.resize(size + Step); // the file grew, or tells no size
+        const qint64 got = file.read(bytes.data() + size, bytes.size() - size);
+        if (got < 0)
+            return FileState::Unreadable;
+        if (got == 0)
+            break;
+        size += qsizetype(got);
+    }
+    bytes.resize(size);
+    return FileState::Read;
 }
 
 // The reader trims them, so they could never be read back.
@@ -56,10 +65,9 @@ ScoreFile::ScoreFile(const QString &dataFile)
 
 QString ScoreFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
-    const FileContents contents = readWholeFile(m_dataFile);
-    if (contents.state != FileState::Read)
+    if (readWholeFile(m_dataFile, m_readBuffer) != FileState::Read)
         return def;
-    const IniText ini(contents.bytes);
+    const IniText ini(m_readBuffer);
     const std::optional<QByteArray> value
         = ini.value(encodeFileText(section, ini.encoding()), encodeFileText(key, ini.encoding()));
     if (!value)
@@ -76,15 +84,17 @@ void ScoreFile::WriteString(const QString &section, const QString &key, const QS
 {
     if (breaksLines(section) || breaksLines(key) || breaksLines(value))
         throw EIniFileException(m_dataFile);
-    const FileContents contents = readWholeFile(m_dataFile);
-    if (contents.state == FileState::Unreadable)
+    const FileState state = readWholeFile(m_dataFile, m_readBuffer);
+    if (state == FileState::Unreadable)
         throw EIniFileException(m_dataFile);
+    if (state == FileState::Missing)
+        m_readBuffer.clear();
 
-    const IniText ini(contents.bytes);
+    const IniText ini(m_readBuffer);
     const FileEncoding encoding = ini.encoding();
     const QByteArray updated = ini.withValue(encodeFileText(section, encoding), encodeFileText(key, encoding),
                                              encodeFileText(withoutLeadingBlanks(value), encoding));
-    if (contents.state == FileState::Read && updated == contents.bytes)
+    if (state == FileState::Read && updated == m_readBuffer)
         return;
     if (!replaceFileContents(m_dataFile, updated))
         throw EIniFileException(m_dataFile);

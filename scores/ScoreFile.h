@@ -29,6 +29,7 @@ public:
 
 private:
     QString m_dataFile;
+    mutable QByteArray m_readBuffer; // memory only: every call reads the file again
 };
 
 } // namespace pekarun

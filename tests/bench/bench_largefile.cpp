@@ -1,5 +1,6 @@
 // Prints how long the ranking window takes to read a score file that is mostly
-// unknown sections, for files of 1, 10 and 50 MB: the time per MB should stay flat.
+// unknown sections, for files of 1, 10 and 50 MB (and the tables alone): the time per
+// MB should stay flat.
 #include "Unit2.h"
 
 #include <QApplication>
@@ -46,8 +47,11 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Data.dat"));
 
+    // The first window also pays for fonts and code page tables.
+    { const pekarun::TForm2 warmUp(nullptr, path); }
+
     std::printf("%8s %12s %10s\n", "size MB", "window ms", "ms per MB");
-    for (const int megabytes : {1, 10, 50}) {
+    for (const int megabytes : {0, 1, 10, 50}) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(scoreFileOf(qsizetype(megabytes) << 20)) < 0)
             return 1;
@@ -62,7 +66,10 @@ int main(int argc, char *argv[])
         }
         std::sort(runs.begin(), runs.end());
         const double milliseconds = double(runs[1]) / 1e6;
-        std::printf("%8d %12.1f %10.1f\n", megabytes, milliseconds, milliseconds / megabytes);
+        if (megabytes == 0)
+            std::printf("%8d %12.1f %10s\n", megabytes, milliseconds, "-");
+        else
+            std::printf("%8d %12.1f %10.1f\n", megabytes, milliseconds, milliseconds / megabytes);
     }
     return 0;
 }
