@@ -36,15 +36,26 @@ void ReactionClock::pressed(quint64 eventTimestamp)
         return;
     }
     const auto stamp = quint32(eventTimestamp);
-    if (!m_related) {
-        m_related = true;
-        m_firstStamp = stamp;
-        m_firstStampNs = m_now();
-    }
+    const qint64 arrivedNs = m_now();
+    if (!m_related)
+        relateAt(stamp, arrivedNs);
     // Unsigned subtraction then a signed view keeps distances right across
     // the wrap of the 32-bit stamp, every 49.7 days.
-    const auto sinceFirstMs = qint32(stamp - m_firstStamp);
-    m_pressNs = m_firstStampNs + qint64(sinceFirstMs) * 1000000;
+    m_pressNs = m_relatedNs + qint64(qint32(stamp - m_relatedStamp)) * 1000000;
+    // No press arrives before it was stamped; one that seems to shows that the
+    // press the clocks were related at arrived late, which would make every
+    // time late by as much.
+    if (*m_pressNs > arrivedNs) {
+        relateAt(stamp, arrivedNs);
+        m_pressNs = arrivedNs;
+    }
+}
+
+void ReactionClock::relateAt(quint32 stamp, qint64 arrivedNs)
+{
+    m_related = true;
+    m_relatedStamp = stamp;
+    m_relatedNs = arrivedNs;
 }
 
 std::optional<double> ReactionClock::reactionMs() const

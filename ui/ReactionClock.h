@@ -9,9 +9,11 @@ namespace pekarun {
 
 /// Times an answer from the end of the paint that showed its question to the
 /// press that gave it. Paints are timed on the monotonic clock, presses by
-/// the window system's own stamps (milliseconds, 32 bits on X11). The two are
-/// related once, at the first stamped press: from then on a stamp is placed on
-/// the monotonic clock by its distance from that first stamp.
+/// the window system's own stamps (milliseconds, 32 bits on X11). The two
+/// clocks are related by one pair, a press's stamp and the moment it arrived;
+/// every stamp is placed on the monotonic clock by its distance from that
+/// pair's stamp. The pair is the first press, replaced only by a press that
+/// arrives sooner after its stamp.
 class ReactionClock
 {
 public:
@@ -32,13 +34,15 @@ public:
     std::optional<double> reactionMs() const;
 
 private:
+    void relateAt(quint32 stamp, qint64 arrivedNs);
+
     MonotonicNs m_now;
     bool m_waitingForPaint = false;
     std::optional<qint64> m_shownNs;
     std::optional<qint64> m_pressNs;
     bool m_related = false;
-    quint32 m_firstStamp = 0;
-    qint64 m_firstStampNs = 0;
+    quint32 m_relatedStamp = 0;
+    qint64 m_relatedNs = 0;
 };
 
 } // namespace pekarun

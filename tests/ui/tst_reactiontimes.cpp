@@ -1,3 +1,4 @@
+#include "ReactionClock.h"
 #include "Unit1.h"
 #include "UiTestSupport.h"
 
@@ -65,6 +66,8 @@ class TestReactionTimes : public QObject
 private Q_SLOTS:
     void timedFromThePaintToTheInputsOwnStamp_data();
     void timedFromThePaintToTheInputsOwnStamp();
+    void clocksRelatedByThePromptestPress_data();
+    void clocksRelatedByThePromptestPress();
 };
 
 void TestReactionTimes::timedFromThePaintToTheInputsOwnStamp_data()
@@ -111,6 +114,7 @@ void TestReactionTimes::timedFromThePaintToTheInputsOwnStamp()
 
     // Question 4 at 2500.25 ms, the key at 2800: sub-millisecond paint times are kept.
     w.paintAt(msAfterFirst(2500) + NsPerMs / 4);
+    w.nowNs = msAfterFirst(2801);
     w.key(QEvent::KeyPress, Qt::Key_3, QStringLiteral("3"), firstStamp + 2800);
 
     const QList<AnswerRecord> answers = w.form->game().answerLog().games().first().answers;
@@ -121,6 +125,41 @@ void TestReactionTimes::timedFromThePaintToTheInputsOwnStamp()
     QCOMPARE(answers[1].answered, 1);
     QCOMPARE(answers[2].reactionMs, std::optional<double>());
     QCOMPARE(answers[3].reactionMs, std::optional<double>(299.75));
+}
+
+using Press = QPair<quint32, qint64>; // stamp in ms, arrival on the monotonic clock in ms
+
+void TestReactionTimes::clocksRelatedByThePromptestPress_data()
+{
+    QTest::addColumn<QList<Press>>("earlier");
+    QTest::addColumn<double>("expected");
+    // Each row then shows a question at 6500 ms and presses a key stamped
+    // 2800 that arrives at 6805 ms.
+    QTest::newRow("prompt first press") << QList<Press>{{1000, 5000}, {2000, 6010}} << 300.0;
+    // The first press arrived 30 ms after its stamp, the second 1 ms: by the
+    // first, the second would have arrived before it was stamped.
+    QTest::newRow("late first press, prompt second") << QList<Press>{{1000, 5030}, {2000, 6001}} << 301.0;
+    // By the first press the key would arrive 25 ms before its stamp; it is
+    // taken as stamped when it arrived.
+    QTest::newRow("late first press alone") << QList<Press>{{1000, 5030}} << 305.0;
+}
+
+void TestReactionTimes::clocksRelatedByThePromptestPress()
+{
+    QFETCH(QList<Press>, earlier);
+    QFETCH(double, expected);
+    qint64 nowMs = 0;
+    ReactionClock clock([&] { return nowMs * NsPerMs; });
+    for (const auto &[stamp, arrivalMs] : earlier) {
+        nowMs = arrivalMs;
+        clock.pressed(stamp);
+    }
+    clock.questionChanged();
+    nowMs = 6500;
+    clock.paintEnded();
+    nowMs = 6805;
+    clock.pressed(2800);
+    QCOMPARE(clock.reactionMs(), std::optional<double>(expected));
 }
 
 PEKARUN_UI_TEST_MAIN(TestReactionTimes)

@@ -8,10 +8,12 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -99,7 +101,11 @@ void chooseInSaveDialog(const QString &path, bool replace, bool *asked)
             question->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
         });
         watch->start();
-        dialog->selectFile(path);
+        // Typed as a player would; selectFile() of an existing file waits for
+        // the folder to be read.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(path);
         static_cast<QDialog *>(dialog)->accept();
         if (dialog->isVisible())
             dialog->reject();
@@ -113,6 +119,8 @@ class TestResultsWindow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The file dialog keeps its state in the settings; not in the real ones.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void menuItemBetweenRankingAndExit();
     void modalOwnedByTheMainWindowAndDeletedWhenClosed_data();
     void modalOwnedByTheMainWindowAndDeletedWhenClosed();
