@@ -5,6 +5,6 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
-ctest --test-dir build --output-on-failure
 # The score file's fuzz target for a minute; `bash scripts/fuzz.sh SECONDS` runs it longer.
 bash scripts/fuzz.sh 60
+ctest --test-dir build --output-on-failure
