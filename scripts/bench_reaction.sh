@@ -11,6 +11,6 @@ cmake --build build-bench-reaction --target pekarun
 source tests/e2e/xsession.sh
 
 WORK_DIR=$(mktemp -d)
-cp build-bench-reaction/app/pekarun "$WORK_DIR/"
+cp build-bench-reaction/app/pekarun build-bench-reaction/app/pekarun-chart.so "$WORK_DIR/"
 start_xvfb
 python3 bench/reaction_bench.py "$WORK_DIR/pekarun" "${1:-150}" "${2:-1}"

@@ -11,7 +11,7 @@ cmake --build build --target pekarun
 source tests/e2e/xsession.sh
 
 WORK_DIR=$(mktemp -d)
-cp build/app/pekarun "$WORK_DIR/pekarun"
+cp build/app/pekarun build/app/pekarun-chart.so "$WORK_DIR/"
 start_xvfb
 "$WORK_DIR/pekarun" &
 GAME_PID=$!

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-charts-dev libqt6opengl6-dev
-    fonts-ipafont-gothic fontconfig
+    qt6-translations-l10n fonts-ipafont-gothic fontconfig
     xvfb xdotool x11-utils imagemagick python3
     clang libclang-rt-14-dev
     util-linux

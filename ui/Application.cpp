@@ -2,7 +2,9 @@
 
 #include "DesignLook.h"
 
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace pekarun {
 
@@ -10,6 +12,11 @@ TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Pekarun"));
+    // The game speaks Japanese whatever the system's language, and so do Qt's
+    // own texts in it: the file dialog, the edit boxes' context menus.
+    auto *qtTexts = new QTranslator(this);
+    if (qtTexts->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
 }
 
 static QString &title()

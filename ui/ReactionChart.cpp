@@ -1,8 +1,10 @@
+// The chart module: the one part of the program that links Qt Charts.
 #include "ReactionChart.h"
 
 #include "DesignLook.h"
 
 #include <QChart>
+#include <QChartView>
 #include <QLegend>
 #include <QScatterSeries>
 #include <QValueAxis>
@@ -57,8 +59,6 @@ QValueAxis *addAxis(QChart *chart, const QString &title, Qt::Alignment side, dou
     return axis;
 }
 
-} // namespace
-
 void plotReactionTimes(QChart *chart, const QList<AnswerRecord> &answers, const QString &acrossTitle)
 {
     chart->removeAllSeries();
@@ -101,4 +101,22 @@ void plotReactionTimes(QChart *chart, const QList<AnswerRecord> &answers, const 
     chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
 }
 
+} // namespace
+
 } // namespace pekarun
+
+extern "C" Q_DECL_EXPORT QWidget *pekarunCreateChartView(QWidget *parent)
+{
+    auto *chart = new QChart;
+    chart->setBackgroundRoundness(0);
+    chart->setMargins(QMargins(2, 2, 2, 2));
+    auto *view = new QChartView(chart, parent);
+    view->setRenderHint(QPainter::Antialiasing);
+    return view;
+}
+
+extern "C" Q_DECL_EXPORT void pekarunPlotReactionTimes(QWidget *view, const QList<pekarun::AnswerRecord> &answers,
+                                                       const QString &acrossTitle)
+{
+    pekarun::plotReactionTimes(static_cast<QChartView *>(view)->chart(), answers, acrossTitle);
+}

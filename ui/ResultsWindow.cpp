@@ -6,8 +6,6 @@
 #include "ReactionChart.h"
 #include "ReactionStats.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -91,13 +89,11 @@ ResultsWindow::ResultsWindow(QWidget *owner, const AnswerLog &log)
     ScopeBox->setObjectName(QStringLiteral("ScopeBox"));
     ScopeBox->setGeometry(56, 8, 240, 22);
 
-    m_chart = new QChart;
-    m_chart->setBackgroundRoundness(0);
-    m_chart->setMargins(QMargins(2, 2, 2, 2));
-    ChartView = new QChartView(m_chart, this);
+    const ReactionChartModule &chart = reactionChartModule();
+    ChartView = chart.isLoaded() ? chart.createView(this)
+                                 : new QLabel(QStringLiteral("グラフを表示できません（pekarun-chart がありません）。"), this);
     ChartView->setObjectName(QStringLiteral("ChartView"));
     ChartView->setGeometry(8, 36, 484, 280);
-    ChartView->setRenderHint(QPainter::Antialiasing);
 
     EmptyLabel = new QLabel(QStringLiteral("まだ終わったゲームがありません。\n50問を答え終えると、ここに成績が出ます。"), this);
     EmptyLabel->setObjectName(QStringLiteral("EmptyLabel"));
@@ -183,7 +179,8 @@ void ResultsWindow::showScope(int index)
 {
     const bool lastGame = index == 0;
     const QList<AnswerRecord> answers = lastGame ? m_log.lastFinishedGame()->answers : m_log.finishedAnswers();
-    plotReactionTimes(m_chart, answers, lastGame ? QStringLiteral("問題") : QStringLiteral("回答（通し番号）"));
+    if (reactionChartModule().isLoaded())
+        reactionChartModule().plot(ChartView, answers, lastGame ? QStringLiteral("問題") : QStringLiteral("回答（通し番号）"));
     showSummary(answers);
     showGrid(answers);
 }

@@ -3,8 +3,6 @@
 #include "AnswerLog.h"
 #include "NoCancelDialog.h"
 
-class QChart;
-class QChartView;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -32,8 +30,7 @@ private:
     AnswerLog m_log;
     QComboBox *ScopeBox = nullptr;
     QLabel *EmptyLabel = nullptr;
-    QChart *m_chart = nullptr;
-    QChartView *ChartView = nullptr;
+    QWidget *ChartView = nullptr;
     QLabel *CongruentMedian = nullptr;
     QLabel *IncongruentMedian = nullptr;
     QLabel *CongruentAccuracy = nullptr;

@@ -8,7 +8,7 @@ here=$(dirname "$0")
 source "$here/xsession.sh"
 
 WORK_DIR=$(mktemp -d)
-cp "$program" "$WORK_DIR/pekarun"
+cp "$program" "$(dirname "$program")/pekarun-chart.so" "$WORK_DIR/"
 start_xvfb
 
 "$WORK_DIR/pekarun" &
