@@ -107,7 +107,7 @@ bool writeInPlace(const QString &path, const QByteArray &bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fdatasync(file.handle()) == 0;
     file.close();
     return written && file.error() == QFileDevice::NoError;
 }
@@ -131,7 +131,7 @@ bool writeTemporaryAndRename(const QString &path, const QByteArray &bytes, bool 
         }
     }
     bool written = writeAll(fd, bytes) && (!replacing || ::fchmod(fd, existing.st_mode & 07777) == 0)
-        && ::fsync(fd) == 0;
+        && ::fdatasync(fd) == 0;
     written = ::close(fd) == 0 && written;
     if (written && ::rename(temporary.constData(), nativePath.constData()) == 0)
         return true;
