@@ -1,6 +1,7 @@
 #include "DesignLook.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
@@ -28,6 +29,21 @@ QColor toQColor(TColor color)
     if (color == clWindowText)
         return QApplication::palette().color(QPalette::WindowText);
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
+
+QLabel *addLabel(QWidget *parent, const QString &name, const QString &caption, int left, int top)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+void setCaption(QLabel *label, const QString &caption)
+{
+    label->setText(caption);
+    label->adjustSize();
 }
 
 void setColor(QWidget *widget, QPalette::ColorRole role, TColor color)

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPalette>
 
+class QLabel;
 class QWidget;
 
 namespace pekarun {
@@ -21,6 +22,11 @@ QFont designFont(int pixelHeight);
 
 /// Converts a colour value; clWindowText becomes the palette's window text.
 QColor toQColor(TColor color);
+
+/// A label that fits its caption, as the design's auto-sized labels do.
+QLabel *addLabel(QWidget *parent, const QString &name, const QString &caption, int left, int top);
+/// Changes an auto-sized label's caption and fits the label to it again.
+void setCaption(QLabel *label, const QString &caption);
 
 /// Sets one colour of a widget's palette (text, face or background).
 void setColor(QWidget *widget, QPalette::ColorRole role, TColor color);

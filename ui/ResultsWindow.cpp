@@ -24,15 +24,6 @@ namespace {
 
 const QString Missing = QStringLiteral("－");
 
-QLabel *addLabel(QWidget *parent, const char *name, const QString &text, int left, int top)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
-
 QString milliseconds(std::optional<double> ms)
 {
     return ms ? QStringLiteral("%1 ms").arg(*ms, 0, 'f', 0) : Missing;
@@ -44,12 +35,6 @@ QString accuracy(const ConditionSummary &condition)
     if (!rate)
         return Missing;
     return QStringLiteral("%1% (%2/%3)").arg(*rate * 100, 0, 'f', 0).arg(condition.right).arg(condition.answers);
-}
-
-void setCaption(QLabel *label, const QString &text)
-{
-    label->setText(text);
-    label->adjustSize();
 }
 
 QTableWidget *addTable(QWidget *parent, const char *name, const QRect &geometry, int rows, int columns)

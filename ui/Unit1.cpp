@@ -26,21 +26,6 @@ const QString WordsStyleText = QStringLiteral("文字");
 constexpr int QuestionPixelHeight = 96; // 72 pt at 96 dpi
 constexpr int SummaryPixelHeight = 16;  // 12 pt
 
-QLabel *autoSizeLabel(QWidget *parent, const char *name, const QString &caption, int left, int top)
-{
-    auto *label = new QLabel(caption, parent);
-    label->setObjectName(QLatin1String(name));
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
-
-void setCaption(QLabel *label, const QString &caption)
-{
-    label->setText(caption);
-    label->adjustSize();
-}
-
 } // namespace
 
 TForm1::TForm1(const QString &exeDir, QWidget *parent, ReactionClock::MonotonicNs monotonicNs)
@@ -134,8 +119,8 @@ void TForm1::buildControls()
     ComboBox1->setEditText(WordsStyleText);
     connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm1::ComboBox1Change);
 
-    Label2 = autoSizeLabel(client, "Label2", QStringLiteral("\u3000"), 128, 232);
-    Label3 = autoSizeLabel(client, "Label3", QStringLiteral("あと50問"), 160, 232);
+    Label2 = addLabel(client, "Label2", QStringLiteral("\u3000"), 128, 232);
+    Label3 = addLabel(client, "Label3", QStringLiteral("あと50問"), 160, 232);
 
     StartButton = new QPushButton(StartCaption, client);
     StartButton->setObjectName(QStringLiteral("StartButton"));
@@ -149,8 +134,8 @@ void TForm1::buildControls()
     CheckBox1->setGeometry(8, 264, 73, 17);
     CheckBox1->hide();
 
-    Label1 = autoSizeLabel(client, "Label1", QStringLiteral("正解率 ："), 128, 264);
-    RightPerLabel = autoSizeLabel(client, "RightPerLabel", QString(), 176, 264);
+    Label1 = addLabel(client, "Label1", QStringLiteral("正解率 ："), 128, 264);
+    RightPerLabel = addLabel(client, "RightPerLabel", QString(), 176, 264);
 
     QList<QWidget *> tabOrder(m_answerButtons.begin(), m_answerButtons.end());
     tabOrder << ComboBox1 << CheckBox1 << StartButton;

@@ -49,22 +49,6 @@ constexpr int HeadingTop = 24;
 constexpr int FirstRowTop = 48;
 constexpr int RowPitch = 16;
 
-QLabel *addLabel(QWidget *parent, const QString &name, const QString &text, int left, int top)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
-
-// Sizes a label as an auto-sized one does; a fixed-width cell keeps its width.
-void setCaption(QLabel *label, const QString &text)
-{
-    label->setText(text);
-    label->adjustSize();
-}
-
 QString TwoDigit(int n)
 {
     return n < 10 ? QLatin1Char('0') + QString::number(n) : QString::number(n);
