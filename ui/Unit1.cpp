@@ -241,7 +241,7 @@ void TForm1::About1Click()
 
 void TForm1::Exit1Click()
 {
-    // exit() rather than quit(): the design ends without a close event.
+    // exit() rather than quit(): "終了" ends at once, without a close event that could be refused.
     QCoreApplication::exit(0);
 }
 

@@ -124,7 +124,7 @@ private Q_SLOTS:
         QFile::remove(dataFile());
     }
 
-    void looksAsDesigned()
+    void layoutAndLook()
     {
         TForm3 dialog(&m_mainWindow, dataFile(), AnswerStyle::Words, 100, 95);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("名前入力"));
