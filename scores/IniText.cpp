@@ -20,6 +20,12 @@ bool isLineBreak(char byte)
     return byte == '\r' || byte == '\n';
 }
 
+// Names match case-insensitively for ASCII letters only.
+char foldedAscii(char byte)
+{
+    return byte >= 'A' && byte <= 'Z' ? char(byte - 'A' + 'a') : byte;
+}
+
 QByteArrayView trimmed(QByteArrayView text)
 {
     qsizetype begin = 0;
@@ -51,7 +57,6 @@ IniText::IniText(QByteArray bytes)
 
 IniText::Line IniText::lineAt(qsizetype begin) const
 {
-    Line line{begin, begin, begin};
     const char *const bytes = m_bytes.constData();
     const qsizetype size = m_bytes.size();
     qsizetype contentEnd = begin;
@@ -62,9 +67,7 @@ IniText::Line IniText::lineAt(qsizetype begin) const
         const bool crlf = bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n';
         end += crlf ? 2 : 1;
     }
-    line.contentEnd = contentEnd;
-    line.end = end;
-    return line;
+    return Line{begin, contentEnd, end};
 }
 
 QByteArrayView IniText::content(const Line &line) const
@@ -108,8 +111,8 @@ QByteArray IniText::folded(QByteArrayView name) const
     QByteArray result = name.toByteArray();
     for (qsizetype pos = 0; pos < result.size();) {
         const qsizetype length = characterLength(result, pos, m_encoding);
-        if (length == 1 && result[pos] >= 'A' && result[pos] <= 'Z')
-            result[pos] = char(result[pos] - 'A' + 'a');
+        if (length == 1)
+            result[pos] = foldedAscii(result[pos]);
         pos += length;
     }
     return result;
@@ -122,10 +125,7 @@ bool IniText::matchesFolded(QByteArrayView name, QByteArrayView foldedName) cons
     for (qsizetype pos = 0; pos < name.size();) {
         const qsizetype length = characterLength(name, pos, m_encoding);
         for (qsizetype at = pos; at < pos + length; ++at) {
-            char byte = name[at];
-            if (length == 1 && byte >= 'A' && byte <= 'Z')
-                byte = char(byte - 'A' + 'a');
-            if (byte != foldedName[at])
+            if ((length == 1 ? foldedAscii(name[at]) : name[at]) != foldedName[at])
                 return false;
         }
         pos += length;

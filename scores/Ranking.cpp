@@ -53,6 +53,13 @@ QString RankTitle(qint32 score)
     return QStringLiteral("E");
 }
 
+RankingEntry ReadRankingEntry(const ScoreFile &file, AnswerStyle style, int place)
+{
+    const QString from = section(style, place);
+    return {file.ReadString(from, NameKey, MissingText), file.ReadString(from, RankKey, MissingText),
+            file.ReadInteger(from, ScoreKey, 0), file.ReadInteger(from, TimeKey, 0)};
+}
+
 bool Qualifies(const QString &dataFile, AnswerStyle style, qint32 score)
 {
     const ScoreFile file(dataFile);

@@ -4,7 +4,20 @@
 
 namespace pekarun {
 
+class ScoreFile;
+
 enum class AnswerStyle { Words, Swatches };
+
+/// One place of a table; a missing key reads as "---", "---", 0 or 0.
+struct RankingEntry {
+    QString name;
+    QString rank;
+    qint32 score = 0;
+    qint32 time = 0; ///< seconds
+};
+
+/// The entry at place 1..5 of the style's table.
+RankingEntry ReadRankingEntry(const ScoreFile &file, AnswerStyle style, int place);
 
 /// True when score beats the fifth place of the style's table.
 bool Qualifies(const QString &dataFile, AnswerStyle style, qint32 score);

@@ -10,14 +10,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target pekarun
 source tests/e2e/xsession.sh
 
-WORK_DIR=$(mktemp -d)
-cp build/app/pekarun build/app/pekarun-chart.so "$WORK_DIR/"
-start_xvfb
-"$WORK_DIR/pekarun" &
-GAME_PID=$!
-main=$(wait_window "ペカルン")
-focus_window "$main"
-measure_main_window "$main"
+start_game build/app
 
 shoot() {
     sleep 0.3
@@ -32,9 +25,7 @@ answer_questions 5
 shoot "$main" main-playing
 
 # The ranking window from the menu during the game.
-xdotool mousemove $((left + 25)) $((top + menu_height / 2)) click 1
-sleep 0.3
-xdotool mousemove $((left + 40)) $((top + menu_height + 14)) click 1
+choose_menu_item 0 0
 ranking=$(wait_window "ランキング")
 focus_window "$ranking"
 xdotool key Return
@@ -54,10 +45,8 @@ xdotool key Return
 sleep 0.3
 shoot "$main" main-end
 
-# The results window of the game just played, from the menu's second item.
-xdotool mousemove $((left + 25)) $((top + menu_height / 2)) click 1
-sleep 0.3
-xdotool mousemove $((left + 40)) $((top + menu_height + 38)) click 1
+# The results window of the game just played.
+choose_menu_item 0 1
 results=$(wait_window "成績")
 sleep 0.5
 shoot "$results" results
@@ -65,8 +54,6 @@ focus_window "$results"
 xdotool key Return
 sleep 0.3
 
-xdotool mousemove $((left + 80)) $((top + menu_height / 2)) click 1
-sleep 0.3
-xdotool mousemove $((left + 100)) $((top + menu_height + 14)) click 1
+choose_menu_item 1 0
 about=$(wait_window "バージョン情報")
 shoot "$about" about

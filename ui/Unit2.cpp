@@ -1,6 +1,7 @@
 #include "Unit2.h"
 
 #include "DesignLook.h"
+#include "Ranking.h"
 #include "ScoreFile.h"
 
 #include <QGroupBox>
@@ -19,15 +20,15 @@ struct TableBox {
     const char *name;
     const char16_t *caption;
     QRect geometry;
-    const char *sectionPrefix;
+    AnswerStyle style;
     int firstRow;
     // Heading label names in column order: name, time, rank, score.
     std::array<const char *, 4> titles;
 };
 
 constexpr std::array<TableBox, 2> TableBoxes{{
-    {"GroupBox1", u"文字", QRect(8, 16, 289, 145), "mode1", 1, {"title1", "title3", "title7", "title2"}},
-    {"GroupBox2", u"色", QRect(312, 16, 273, 145), "mode2", 6, {"title4", "title6", "title8", "title5"}},
+    {"GroupBox1", u"文字", QRect(8, 16, 289, 145), AnswerStyle::Words, 1, {"title1", "title3", "title7", "title2"}},
+    {"GroupBox2", u"色", QRect(312, 16, 273, 145), AnswerStyle::Swatches, 6, {"title4", "title6", "title8", "title5"}},
 }};
 
 struct Column {
@@ -99,17 +100,13 @@ void TForm2::FormCreate(const QString &dataFile)
     const ScoreFile file(dataFile);
     for (const TableBox &table : TableBoxes) {
         for (int place = 1; place <= RowsPerTable; ++place) {
-            const QString section = QLatin1String(table.sectionPrefix) + QString::number(place);
+            const RankingEntry entry = ReadRankingEntry(file, table.style, place);
             const int row = table.firstRow + place - 1;
-            const qint32 time = file.ReadInteger(section, QStringLiteral("time"), 0);
-            setCaption(rowLabel(QStringLiteral("Name"), row),
-                       file.ReadString(section, QStringLiteral("name"), QStringLiteral("---")));
+            setCaption(rowLabel(QStringLiteral("Name"), row), entry.name);
             setCaption(rowLabel(QStringLiteral("Time"), row),
-                       TwoDigit(time / 60) + QLatin1Char(':') + TwoDigit(time % 60));
-            setCaption(rowLabel(QStringLiteral("Rank"), row),
-                       file.ReadString(section, QStringLiteral("rank"), QStringLiteral("---")));
-            setCaption(rowLabel(QStringLiteral("Score"), row),
-                       QString::number(file.ReadInteger(section, QStringLiteral("score"), 0)));
+                       TwoDigit(entry.time / 60) + QLatin1Char(':') + TwoDigit(entry.time % 60));
+            setCaption(rowLabel(QStringLiteral("Rank"), row), entry.rank);
+            setCaption(rowLabel(QStringLiteral("Score"), row), QString::number(entry.score));
         }
     }
 }

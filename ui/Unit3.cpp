@@ -6,7 +6,6 @@
 #include "Unit2.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -43,10 +42,7 @@ TForm3::TForm3(QWidget *owner, const QString &dataFile, AnswerStyle style, qint3
     setWindowTitle(QStringLiteral("名前入力"));
     setFixedDialogLook(this, 170, 90);
 
-    auto *prompt = new QLabel(QStringLiteral("名前を入力してください"), this);
-    prompt->setObjectName(QStringLiteral("Label1"));
-    prompt->move(8, 16);
-    prompt->adjustSize();
+    addLabel(this, QStringLiteral("Label1"), QStringLiteral("名前を入力してください"), 8, 16);
 
     auto *edit = new QLineEdit(this);
     edit->setObjectName(QStringLiteral("Edit1"));

@@ -7,15 +7,7 @@ program=$1
 here=$(dirname "$0")
 source "$here/xsession.sh"
 
-WORK_DIR=$(mktemp -d)
-cp "$program" "$(dirname "$program")/pekarun-chart.so" "$WORK_DIR/"
-start_xvfb
-
-"$WORK_DIR/pekarun" &
-GAME_PID=$!
-main=$(wait_window "ペカルン")
-focus_window "$main"
-measure_main_window "$main"
+start_game "$(dirname "$program")"
 
 # The window icon comes after the first paint, but it comes.
 for _ in $(seq 100); do
@@ -64,11 +56,9 @@ fi
 score=${BASH_REMATCH[2]}
 (( score > 2000 )) || { echo "score $score: the keys did not answer the ink" >&2; exit 1; }
 
-# "終了", the third item of the menu, ends the program at once.
+# "終了", the third item of the first menu, ends the program at once.
 focus_window "$main"
-xdotool mousemove $((left + 25)) $((top + menu_height / 2)) click 1
-sleep 0.3
-xdotool mousemove $((left + 40)) $((top + menu_height + 62)) click 1
+choose_menu_item 0 2
 for _ in $(seq 100); do
     kill -0 "$GAME_PID" 2>/dev/null || break
     sleep 0.05

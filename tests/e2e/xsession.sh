@@ -54,6 +54,27 @@ window_origin() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}'
 }
 
+# Copies the program and its chart module from folder to a folder of their
+# own, starts it on a private display and sets main to its main window.
+start_game() {
+    WORK_DIR=$(mktemp -d)
+    cp "$1/pekarun" "$1/pekarun-chart.so" "$WORK_DIR/"
+    start_xvfb
+    "$WORK_DIR/pekarun" &
+    GAME_PID=$!
+    main=$(wait_window "ペカルン")
+    focus_window "$main"
+    measure_main_window "$main"
+}
+
+# Clicks item (counted from 0) of the main window's menu (0 ファイル, 1 ヘルプ).
+choose_menu_item() {
+    local menu_left=$((left + 25 + 55 * $1))
+    xdotool mousemove "$menu_left" $((top + menu_height / 2)) click 1
+    sleep 0.3
+    xdotool mousemove $((menu_left + 15)) $((top + menu_height + 14 + 24 * $2)) click 1
+}
+
 # Sets left, top and menu_height of the main window, and the area of the
 # question word on the screen.
 measure_main_window() {
