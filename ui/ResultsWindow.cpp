@@ -185,7 +185,7 @@ void ResultsWindow::showSummary(const QList<AnswerRecord> &answers)
 
 void ResultsWindow::showGrid(const QList<AnswerRecord> &answers)
 {
-    const pekarun::WordInkGrid grid = summarizeGrid(answers);
+    const pekarun::WordInkGrid grid = summarizeGrid(answers).cells;
     for (size_t word = 0; word < grid.size(); ++word) {
         for (size_t ink = 0; ink < grid[word].size(); ++ink) {
             const CellSummary &cell = grid[word][ink];

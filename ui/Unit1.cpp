@@ -160,7 +160,7 @@ void TForm1::StartButtonClick()
 
 void TForm1::JudgeAns(QPushButton *button)
 {
-    m_game.Answer(button->objectName(), m_reactionClock.reactionMs());
+    m_game.Answer(button->objectName(), m_reactionClock.reactionMs(), m_reactionClock.autoRepeated());
 }
 
 void TForm1::Timer1Timer()
@@ -185,7 +185,8 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     m_keyState.track(event);
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
-        m_reactionClock.pressed(static_cast<QInputEvent *>(event)->timestamp());
+        m_reactionClock.pressed(static_cast<QInputEvent *>(event)->timestamp(),
+                                type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->isAutoRepeat());
     if (!m_keyPreview || event->type() != QEvent::KeyPress)
         return false;
     // A key event travels up the parent chain when ignored; answer it only at
