@@ -60,7 +60,7 @@ void setFixedDialogLook(QWidget *window, int clientWidth, int clientHeight)
     window->setAutoFillBackground(true);
 }
 
-static QMargins frameMargins(const QWidget *window)
+QMargins frameMargins(const QWidget *window)
 {
     const QRect frame = window->frameGeometry();
     const QRect client = window->geometry();

@@ -35,6 +35,9 @@ void setColor(QWidget *widget, QPalette::ColorRole role, TColor color);
 /// the button-face background.
 void setFixedDialogLook(QWidget *window, int clientWidth, int clientHeight);
 
+/// The widths of a window's frame on each side; null before it is shown.
+QMargins frameMargins(const QWidget *window);
+
 /// Centres window over owner (over the screen when owner is null).
 void centreOn(QWidget *window, const QWidget *owner);
 

@@ -12,6 +12,7 @@ const ReactionChartModule &reactionChartModule()
         ReactionChartModule loaded;
         loaded.createView = reinterpret_cast<decltype(loaded.createView)>(library.resolve("pekarunCreateChartView"));
         loaded.plot = reinterpret_cast<decltype(loaded.plot)>(library.resolve("pekarunPlotReactionTimes"));
+        loaded.plotEffects = reinterpret_cast<decltype(loaded.plotEffects)>(library.resolve("pekarunPlotGameEffects"));
         return loaded;
     }();
     return module;
