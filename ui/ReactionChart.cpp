@@ -142,7 +142,6 @@ void plotGameEffects(QChart *chart, const QList<GameEffect> &games)
             continue;
         effects->append(game.gameNumber, *game.summary.effectMs);
         auto *bar = new QLineSeries;
-        bar->setColor(toQColor(clBlack));
         bar->append(game.gameNumber, interval->low);
         bar->append(game.gameNumber, interval->high);
         bars << bar;
@@ -160,8 +159,11 @@ void plotGameEffects(QChart *chart, const QList<GameEffect> &games)
     across->setTickAnchor(1);
     across->setTickInterval(std::max(1.0, niceStep(lastGame)));
     addToChart(chart, zero, across, up, false);
-    for (QLineSeries *bar : bars)
+    for (QLineSeries *bar : bars) {
         addToChart(chart, bar, across, up, false);
+        // After adding: the chart's theme colours each new series.
+        bar->setPen(QPen(toQColor(clBlack), 2));
+    }
     addToChart(chart, effects, across, up);
 }
 

@@ -272,15 +272,16 @@ QWidget *ResultsWindow::buildGridPage()
     GridTable->setHorizontalHeaderLabels(inks << QStringLiteral("文字ごと"));
     GridTable->setVerticalHeaderLabels(words << QStringLiteral("色ごと"));
     GridTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    GridTable->setMinimumHeight(240);
+    GridTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(plainLabel(QStringLiteral("文字（行）と色（列）ごとの、正解の反応時間の中央値と回答数"), "GridTitle"));
-    layout->addWidget(GridTable, 1);
+    layout->addWidget(GridTable);
     layout->addWidget(noteLabel(QStringLiteral("「8問」はその中央値のもとになった時間のある正解の数です。それが%1問に"
                                                "満たないマスは灰色：1ゲームでは1マス2問ほどで、マスどうしの差はほとんど"
                                                "偶然です。右の列と下の行は文字ごと・色ごとにまとめたもので、5倍の回答に"
                                                "もとづきます。")
                                     .arg(MinTimedRightAnswers),
                                 "GridNote"));
+    layout->addStretch();
     return page;
 }
 
@@ -370,6 +371,17 @@ void ResultsWindow::showGrid()
     }
     for (int ink = 0; ink < colors; ++ink)
         setGridCell(colors, ink, summary.byInk[size_t(ink)]);
+    setCell(GridTable, colors, colors, QString());
+    // The margins rest on five times as many answers as a cell: set apart.
+    QFont bold = GridTable->font();
+    bold.setBold(true);
+    for (int i = 0; i < colors; ++i) {
+        GridTable->item(i, colors)->setFont(bold);
+        GridTable->item(colors, i)->setFont(bold);
+    }
+    GridTable->resizeRowsToContents();
+    GridTable->setFixedHeight(GridTable->horizontalHeader()->height() + GridTable->verticalHeader()->length()
+                              + 2 * GridTable->frameWidth());
 }
 
 void ResultsWindow::setGridCell(int row, int column, const CellSummary &cell)
