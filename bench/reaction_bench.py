@@ -90,8 +90,10 @@ def save_csv(main):
     time.sleep(0.3)
     xdotool("mousemove", str(left + 40), str(top + menu_height + 38), "click", "1")
     results = window_named("成績")
-    left, top, _ = origin(results)
-    xdotool("mousemove", str(left + 580 + 42), str(top + 511 + 12), "click", "1")
+    # The focus starts on 閉じる; the button before it is CSV に保存.
+    xdotool("windowfocus", "--sync", results)
+    time.sleep(0.3)
+    xdotool("key", "shift+Tab", "space")
     dialog = window_named("CSV に保存")
     xdotool("windowfocus", "--sync", dialog)
     time.sleep(0.3)

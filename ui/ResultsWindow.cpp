@@ -36,7 +36,7 @@ QString milliseconds(double ms)
     return QStringLiteral("%1 ms").arg(ms, 0, 'f', 0);
 }
 
-QString range(const Interval &interval)
+QString rangeText(const Interval &interval)
 {
     return QStringLiteral("%1 ～ %2 ms").arg(interval.low, 0, 'f', 0).arg(interval.high, 0, 'f', 0);
 }
@@ -47,7 +47,7 @@ QString medianText(const ConditionSummary &condition)
         return Missing;
     QString text = milliseconds(*condition.medianMs);
     if (condition.medianIntervalMs)
-        text += QStringLiteral("（%1）").arg(range(*condition.medianIntervalMs));
+        text += QStringLiteral("（%1）").arg(rangeText(*condition.medianIntervalMs));
     return text;
 }
 
@@ -145,22 +145,18 @@ ResultsWindow::ResultsWindow(QWidget *owner, const AnswerLog &log)
     setAutoFillBackground(true);
 
     const bool any = m_log.lastFinishedGame() != nullptr;
-    EmptyLabel = noteLabel(QStringLiteral("まだ終わったゲームがありません。\n50問を答え終えると、ここに成績が出ます。"),
-                           "EmptyLabel");
-    EmptyLabel->setAlignment(Qt::AlignCenter);
-    EmptyLabel->setFrameStyle(QFrame::Box | QFrame::Sunken);
     Pages = new QTabWidget;
     Pages->setObjectName(QStringLiteral("Pages"));
-    Pages->addTab(scrolling(buildReactionPage(), "ReactionPage"), QStringLiteral("反応時間と干渉効果"));
+    Pages->addTab(scrolling(buildReactionPage(any), "ReactionPage"), QStringLiteral("反応時間と干渉効果"));
     Pages->addTab(scrolling(buildGamesPage(), "GamesPage"), QStringLiteral("ゲームごと"));
     Pages->addTab(scrolling(buildGridPage(), "GridPage"), QStringLiteral("文字と色（全ゲーム）"));
+    // Until a game is finished only the first page has something to say.
+    Pages->setTabEnabled(1, any);
+    Pages->setTabEnabled(2, any);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(EmptyLabel, 1);
     layout->addWidget(Pages, 1);
     layout->addLayout(buildButtons());
-    EmptyLabel->setVisible(!any);
-    Pages->setVisible(any);
     setTabOrder(ScopeBox, Pages);
     setTabOrder(Pages, SaveButton);
     setTabOrder(SaveButton, CloseButton);
@@ -180,16 +176,26 @@ ResultsWindow::ResultsWindow(QWidget *owner, const AnswerLog &log)
     fitToScreen(owner);
 }
 
-QWidget *ResultsWindow::buildReactionPage()
+QWidget *ResultsWindow::buildReactionPage(bool anyFinished)
 {
     auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
+    auto *pageLayout = new QVBoxLayout(page);
+    EmptyLabel = noteLabel(QStringLiteral("まだ終わったゲームがありません。\n50問を答え終えると、ここに成績が出ます。"),
+                           "EmptyLabel");
+    EmptyLabel->setAlignment(Qt::AlignCenter);
+    EmptyLabel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    EmptyLabel->setVisible(!anyFinished);
+    pageLayout->addWidget(EmptyLabel, 1);
+    auto *contents = new QWidget;
+    contents->setVisible(anyFinished);
+    pageLayout->addWidget(contents, 1);
+    auto *layout = new QVBoxLayout(contents);
+    layout->setContentsMargins(QMargins());
 
     auto *scopeRow = new QHBoxLayout;
     QLabel *scopeLabel = plainLabel(QStringLiteral("表示 ："), "ScopeLabel");
     ScopeBox = new QComboBox;
     ScopeBox->setObjectName(QStringLiteral("ScopeBox"));
-    scopeLabel->setBuddy(ScopeBox);
     scopeRow->addWidget(scopeLabel);
     scopeRow->addWidget(ScopeBox);
     scopeRow->addStretch();
@@ -333,7 +339,7 @@ void ResultsWindow::showSummary(const QList<AnswerRecord> &answers)
     CongruentAccuracy->setText(accuracy(summary.congruent));
     IncongruentAccuracy->setText(accuracy(summary.incongruent));
     EffectValue->setText(summary.effectMs ? milliseconds(*summary.effectMs) : stillNeeded(summary));
-    EffectInterval->setText(summary.effectIntervalMs ? range(*summary.effectIntervalMs) : Missing);
+    EffectInterval->setText(summary.effectIntervalMs ? rangeText(*summary.effectIntervalMs) : Missing);
     LeftOutLabel->setText(QStringLiteral("集計から除いた回答：%1問（%2 ms 未満の押し下げとキーリピート）")
                               .arg(summary.leftOut)
                               .arg(AnticipationFloorMs));
@@ -347,7 +353,7 @@ void ResultsWindow::showGameEffects()
         const EffectSummary &summary = games[row].summary;
         setCell(GameEffects, row, 0, QStringLiteral("%1回目").arg(games[row].gameNumber));
         const QString effect = summary.effectIntervalMs
-            ? QStringLiteral("%1（%2）").arg(milliseconds(*summary.effectMs), range(*summary.effectIntervalMs))
+            ? QStringLiteral("%1（%2）").arg(milliseconds(*summary.effectMs), rangeText(*summary.effectIntervalMs))
             : QStringLiteral("区間なし：時間のある正解 一致%1問・不一致%2問")
                   .arg(summary.congruent.timedRight)
                   .arg(summary.incongruent.timedRight);

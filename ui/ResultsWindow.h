@@ -26,7 +26,7 @@ public:
     ResultsWindow(QWidget *owner, const AnswerLog &log);
 
 private:
-    QWidget *buildReactionPage();
+    QWidget *buildReactionPage(bool anyFinished);
     QWidget *buildGamesPage();
     QWidget *buildGridPage();
     QLayout *buildButtons();
