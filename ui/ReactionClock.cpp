@@ -1,5 +1,7 @@
 #include "ReactionClock.h"
 
+#include <QKeyEvent>
+
 #include <algorithm>
 #include <chrono>
 
@@ -41,6 +43,34 @@ void ReactionClock::paintEnded()
         return;
     m_waitingForPaint = false;
     m_shownNs = m_now();
+}
+
+void ReactionClock::track(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyRelease: {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        m_releasedScanCode = key->nativeScanCode();
+        m_releasedStamp = key->timestamp();
+        break;
+    }
+    case QEvent::KeyPress: {
+        // The X server repeats a held key as a release and a press with one
+        // stamp. Qt marks them only when it finds the press already queued
+        // behind the release, which a busy program misses.
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const bool sameStampAsRelease = key->timestamp() != 0 && key->timestamp() == m_releasedStamp
+            && key->nativeScanCode() == m_releasedScanCode;
+        pressed(key->timestamp(), key->isAutoRepeat() || sameStampAsRelease);
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        pressed(static_cast<const QInputEvent *>(event)->timestamp());
+        break;
+    default:
+        break;
+    }
 }
 
 void ReactionClock::pressed(quint64 eventTimestamp, bool autoRepeat)

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+class QEvent;
+
 #include <functional>
 #include <optional>
 
@@ -27,6 +29,9 @@ public:
     void questionChanged();
     /// The window finished a paint and put it on the screen.
     void paintEnded();
+    /// Feed every input event the application sees: key and mouse presses
+    /// are timed, key releases tell auto-repeats apart.
+    void track(const QEvent *event);
     /// A key or mouse button went down; a zero stamp means the event has none.
     void pressed(quint64 eventTimestamp, bool autoRepeat = false);
 
@@ -52,6 +57,8 @@ private:
     std::optional<qint64> m_pressNs;
     bool m_autoRepeat = false;
     QList<Press> m_recent;
+    quint32 m_releasedScanCode = 0;
+    quint64 m_releasedStamp = 0;
 };
 
 } // namespace pekarun

@@ -183,10 +183,7 @@ void TForm1::FormKeyPress()
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     m_keyState.track(event);
-    const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
-        m_reactionClock.pressed(static_cast<QInputEvent *>(event)->timestamp(),
-                                type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->isAutoRepeat());
+    m_reactionClock.track(event);
     if (!m_keyPreview || event->type() != QEvent::KeyPress)
         return false;
     // A key event travels up the parent chain when ignored; answer it only at

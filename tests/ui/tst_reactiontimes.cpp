@@ -39,7 +39,9 @@ struct TimedWindow {
 
     void key(QEvent::Type type, Qt::Key code, const QString &text, quint32 stamp, bool autoRepeat = false)
     {
-        QKeyEvent event(type, code, Qt::NoModifier, text, autoRepeat);
+        // X keycodes: the main row's 1 is 10, 2 is 11.
+        const quint32 scanCode = code >= Qt::Key_1 && code <= Qt::Key_9 ? 10 + (code - Qt::Key_1) : 0;
+        QKeyEvent event(type, code, Qt::NoModifier, scanCode, 0, 0, text, autoRepeat);
         event.setTimestamp(stamp);
         QSpontaneKeyEvent::setSpontaneous(&event);
         qApp->notify(QApplication::focusWidget(), &event);
@@ -70,6 +72,7 @@ private Q_SLOTS:
     void timedFromThePaintToTheInputsOwnStamp();
     void clocksRelatedByThePromptestPress_data();
     void clocksRelatedByThePromptestPress();
+    void autoRepeatAnswersWithoutATime_data();
     void autoRepeatAnswersWithoutATime();
     void followsAStampClockThatDrifts_data();
     void followsAStampClockThatDrifts();
@@ -174,10 +177,20 @@ void TestReactionTimes::clocksRelatedByThePromptestPress()
     QCOMPARE(clock.reactionMs(), std::optional<double>(expected));
 }
 
-// X11 repeats a held key as press events marked auto-repeat: each still
-// answers, as every character key does, but is timed as nothing.
+void TestReactionTimes::autoRepeatAnswersWithoutATime_data()
+{
+    QTest::addColumn<bool>("markedByQt");
+    QTest::newRow("marked auto-repeat") << true;
+    // Qt marks a repeat only when the press is already queued behind its
+    // release; the one stamp the X server gives both still tells.
+    QTest::newRow("unmarked, stamped with its release") << false;
+}
+
+// X11 repeats a held key as a release and a press: each press still answers,
+// as every character key does, but is timed as nothing.
 void TestReactionTimes::autoRepeatAnswersWithoutATime()
 {
+    QFETCH(bool, markedByQt);
     TimedWindow w;
     w.form->findChild<QPushButton *>(QStringLiteral("StartButton"))->click();
     w.paintAt(1000 * NsPerMs);
@@ -185,8 +198,8 @@ void TestReactionTimes::autoRepeatAnswersWithoutATime()
     w.key(QEvent::KeyPress, Qt::Key_1, QStringLiteral("1"), 1500);
     w.paintAt(1510 * NsPerMs);
     w.nowNs = 2000 * NsPerMs;
-    w.key(QEvent::KeyRelease, Qt::Key_1, QStringLiteral("1"), 2000, true);
-    w.key(QEvent::KeyPress, Qt::Key_1, QStringLiteral("1"), 2000, true);
+    w.key(QEvent::KeyRelease, Qt::Key_1, QStringLiteral("1"), 2000, markedByQt);
+    w.key(QEvent::KeyPress, Qt::Key_1, QStringLiteral("1"), 2000, markedByQt);
     w.paintAt(2010 * NsPerMs);
     w.nowNs = 2600 * NsPerMs;
     w.key(QEvent::KeyRelease, Qt::Key_1, QStringLiteral("1"), 2600);
