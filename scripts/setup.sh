@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs from Debian whatever the build, the game and its tests need; does nothing when all is there.
+#   bash scripts/setup.sh package   also what building and checking the Debian package needs
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,9 @@ packages=(
     clang libclang-rt-14-dev
     util-linux
 )
+if [ "${1:-}" = package ]; then
+    packages+=(dpkg-dev file lintian desktop-file-utils appstream)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
