@@ -9,10 +9,10 @@ packages=(
     qt6-translations-l10n fonts-ipafont-gothic fontconfig
     xvfb xdotool x11-utils imagemagick python3
     clang libclang-rt-14-dev
-    util-linux
+    util-linux desktop-file-utils appstream
 )
 if [ "${1:-}" = package ]; then
-    packages+=(dpkg-dev file lintian desktop-file-utils appstream)
+    packages+=(dpkg-dev file lintian)
 fi
 
 missing=()
