@@ -51,6 +51,7 @@ private Q_SLOTS:
     void utf16FileIsReadOnlyWithItsMark();
     void utf16FileIsWrittenInItsOwnForm_data();
     void utf16FileIsWrittenInItsOwnForm();
+    void registersIntoAUtf16File_data();
     void registersIntoAUtf16File();
 
 private:
@@ -246,14 +247,25 @@ void TestScoreFileText::utf16FileIsWrittenInItsOwnForm()
     QCOMPARE(file.ReadString(QStringLiteral("mode11"), QStringLiteral("name"), Default), value);
 }
 
-// Made on Windows' terms: little-endian with its mark, CRLF lines, Japanese text, a blank
-// line, a comment, and a section of another program with a character outside the basic plane.
+// Made on Windows' terms: UTF-16 with its mark, CRLF lines, Japanese text, a blank line,
+// a comment, and a section of another program with a character outside the basic plane.
+void TestScoreFileText::registersIntoAUtf16File_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("expectedFile");
+    QTest::newRow("little-endian") << "utf16le-data.dat" << "utf16le-data-registered.dat";
+    QTest::newRow("big-endian") << "utf16be-data.dat" << "utf16be-data-registered.dat";
+}
+
 void TestScoreFileText::registersIntoAUtf16File()
 {
-    const QByteArray fixture = fileBytes(QStringLiteral(SCORES_FIXTURES_DIR "/utf16le-data.dat"));
-    const QByteArray expected = fileBytes(QStringLiteral(SCORES_FIXTURES_DIR "/utf16le-data-registered.dat"));
-    QVERIFY(!fixture.isEmpty() && !expected.isEmpty());
-    writeFileBytes(dataFile(), fixture);
+    QFETCH(QString, fixture);
+    QFETCH(QString, expectedFile);
+
+    const QByteArray before = fileBytes(QStringLiteral(SCORES_FIXTURES_DIR "/") + fixture);
+    const QByteArray expected = fileBytes(QStringLiteral(SCORES_FIXTURES_DIR "/") + expectedFile);
+    QVERIFY(!before.isEmpty() && !expected.isEmpty());
+    writeFileBytes(dataFile(), before);
 
     const ScoreFile file(dataFile());
     QCOMPARE(ReadRankingEntry(file, AnswerStyle::Words, 1).name, QStringLiteral("ソ表"));
