@@ -15,6 +15,46 @@ using namespace pekarun::test;
 
 namespace {
 
+/// One key event as X delivers it: the scan code stays the same from press to
+/// release while the key and its text follow Shift and NumLock.
+struct KeyStroke {
+    QEvent::Type type = QEvent::KeyPress;
+    int key = 0;
+    Qt::KeyboardModifiers modifiers;
+    quint32 scanCode = 0;
+    QString text;
+
+    void sendTo(QWidget *widget) const
+    {
+        if (type == QEvent::ApplicationDeactivate) {
+            QEvent event(type);
+            QApplication::sendEvent(qApp, &event);
+            return;
+        }
+        QKeyEvent event(type, key, modifiers, scanCode, 0, 0, text);
+        QApplication::sendEvent(widget, &event);
+    }
+};
+
+KeyStroke press(int key, quint32 scanCode, const QString &text = {}, Qt::KeyboardModifiers modifiers = {})
+{
+    return {QEvent::KeyPress, key, modifiers, scanCode, text};
+}
+
+KeyStroke release(int key, quint32 scanCode, const QString &text = {}, Qt::KeyboardModifiers modifiers = {})
+{
+    return {QEvent::KeyRelease, key, modifiers, scanCode, text};
+}
+
+// X key codes of the keys used below.
+constexpr quint32 Code1 = 10, Code2 = 11, Code3 = 12, CodeShift = 50, CodePad3 = 89, CodePad4 = 83;
+
+} // namespace
+
+Q_DECLARE_METATYPE(KeyStroke)
+
+namespace {
+
 QString buttonNameFor(TColor color)
 {
     for (const QuizColorInfo &info : QuizColors) {
@@ -90,6 +130,8 @@ private Q_SLOTS:
     void stopKeepsTextsAndStartClearsThem();
     void keyboardAnswers_data();
     void keyboardAnswers();
+    void releaseUndoesItsPressWhateverItsKey_data();
+    void releaseUndoesItsPressWhateverItsKey();
     void keysWhileIdleReachTheFocusedControl();
     void spaceOnClickedAnswerButtonAnswersAgain();
     void rankingFromMenuWhileTheClockRuns();
@@ -290,6 +332,52 @@ void TestMainWindow::keyboardAnswers()
     const bool right = AnswerColor(answered) == ink;
     QCOMPARE(f.caption("Label2"), right ? QStringLiteral("○") : QStringLiteral("×"));
     QCOMPARE(f.game().Score() - scoreBefore, right ? 60 : -100);
+}
+
+// Shift and NumLock change a key's symbol between its press and its release;
+// a key left "held" by that would answer every later question.
+void TestMainWindow::releaseUndoesItsPressWhateverItsKey_data()
+{
+    QTest::addColumn<QList<KeyStroke>>("before");
+    QTest::addColumn<KeyStroke>("probe");
+    QTest::addColumn<QString>("answered");
+    const Qt::KeyboardModifiers shift(Qt::ShiftModifier);
+    const Qt::KeyboardModifiers pad(Qt::KeypadModifier);
+    QTest::newRow("1 released as ! under Shift")
+        << QList<KeyStroke>{press(Qt::Key_1, Code1, "1"), press(Qt::Key_Shift, CodeShift, {}, shift),
+                            release(Qt::Key_Exclam, Code1, "!", shift), release(Qt::Key_Shift, CodeShift)}
+        << press(Qt::Key_3, Code3, "3") << "BlueButton";
+    QTest::newRow("pad 3 released as PageDown after NumLock")
+        << QList<KeyStroke>{press(Qt::Key_3, CodePad3, "3", pad), release(Qt::Key_PageDown, CodePad3, {}, pad)}
+        << press(Qt::Key_4, CodePad4, "4", pad) << "GreenButton";
+    QTest::newRow("Shift+1 is the 1 key")
+        << QList<KeyStroke>{press(Qt::Key_Shift, CodeShift, {}, shift)}
+        << press(Qt::Key_Exclam, Code1, "!", shift) << "BlackButton";
+    QTest::newRow("2 pressed under Shift, released plain")
+        << QList<KeyStroke>{press(Qt::Key_Shift, CodeShift, {}, shift), press(Qt::Key_At, Code2, "@", shift),
+                            release(Qt::Key_Shift, CodeShift), release(Qt::Key_2, Code2, "2")}
+        << press(Qt::Key_3, Code3, "3") << "BlueButton";
+    QTest::newRow("1 released while another program had the keyboard")
+        << QList<KeyStroke>{press(Qt::Key_1, Code1, "1"), KeyStroke{QEvent::ApplicationDeactivate, 0, {}, 0, {}}}
+        << press(Qt::Key_3, Code3, "3") << "BlueButton";
+}
+
+void TestMainWindow::releaseUndoesItsPressWhateverItsKey()
+{
+    QFETCH(QList<KeyStroke>, before);
+    QFETCH(KeyStroke, probe);
+    QFETCH(QString, answered);
+
+    MainWindowFixture f;
+    f.clickStart();
+    QWidget *focus = QApplication::focusWidget();
+    for (const KeyStroke &stroke : before)
+        stroke.sendTo(focus);
+    const int questionBefore = f.game().QuestionCount();
+    probe.sendTo(focus);
+
+    QCOMPARE(f.game().QuestionCount(), questionBefore + 1);
+    QCOMPARE(f.game().answerLog().games().constLast().answers.constLast().answered, AnswerIndex(answered));
 }
 
 // While idle the answer logic never sees a key; the style box gets it.
