@@ -23,7 +23,7 @@ QFont designFont(int pixelHeight);
 /// Converts a colour value; clWindowText becomes the palette's window text.
 QColor toQColor(TColor color);
 
-/// A label that fits its caption, as the design's auto-sized labels do.
+/// A plain-text label that fits its caption, as the design's auto-sized labels do.
 QLabel *addLabel(QWidget *parent, const QString &name, const QString &caption, int left, int top);
 /// Changes an auto-sized label's caption and fits the label to it again.
 void setCaption(QLabel *label, const QString &caption);

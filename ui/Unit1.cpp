@@ -91,7 +91,9 @@ void TForm1::buildControls()
     Panel1->setAutoFillBackground(true);
     setColor(Panel1, QPalette::Window, clWhite);
 
-    ColorLabel = new QLabel(QStringLiteral("次に出る文字の色を答えなさい。"), Panel1);
+    ColorLabel = new QLabel(Panel1);
+    ColorLabel->setTextFormat(Qt::PlainText);
+    ColorLabel->setText(QStringLiteral("次に出る文字の色を答えなさい。"));
     ColorLabel->setObjectName(QStringLiteral("ColorLabel"));
     ColorLabel->setGeometry(72, 33, 281, 96);
     ColorLabel->setAlignment(Qt::AlignCenter);

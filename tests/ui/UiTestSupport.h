@@ -31,13 +31,15 @@ inline void onNextModal(std::function<void(QWidget *)> action, QWidget *previous
     poll->start();
 }
 
-/// The text of a message box, read before it is closed by its OK button.
-inline void closeMessageBox(QWidget *modal, QString *text)
+/// The text of a message box and how it is drawn, read before it is closed by its OK button.
+inline void closeMessageBox(QWidget *modal, QString *text, Qt::TextFormat *format = nullptr)
 {
     auto *box = qobject_cast<QMessageBox *>(modal);
     QVERIFY(box);
     if (text)
         *text = box->text();
+    if (format)
+        *format = box->textFormat();
     box->button(QMessageBox::Ok)->click();
 }
 
