@@ -57,6 +57,14 @@ void setColor(QWidget *widget, QPalette::ColorRole role, TColor color)
     widget->setPalette(palette);
 }
 
+void setEnabledColor(QWidget *widget, QPalette::ColorRole role, TColor color)
+{
+    QPalette palette = widget->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, role, toQColor(color));
+    widget->setPalette(palette);
+}
+
 void setFixedDialogLook(QWidget *window, int clientWidth, int clientHeight)
 {
     window->setFont(designFont(12));

@@ -30,6 +30,9 @@ void setCaption(QLabel *label, const QString &caption);
 
 /// Sets one colour of a widget's palette (text, face or background).
 void setColor(QWidget *widget, QPalette::ColorRole role, TColor color);
+/// The same for the widget while it is enabled; disabled, it keeps the look
+/// of every disabled widget.
+void setEnabledColor(QWidget *widget, QPalette::ColorRole role, TColor color);
 
 /// Gives a window the design font at height -12, a fixed client-area size and
 /// the button-face background.

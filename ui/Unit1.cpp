@@ -205,7 +205,7 @@ void TForm1::ComboBox1Change(const QString &text)
     for (int row = 0; row < int(m_answerButtons.size()); ++row) {
         QPushButton *button = m_answerButtons[row];
         button->setText(words ? ColorWord(row) : QStringLiteral("■"));
-        setColor(button, QPalette::ButtonText, words ? clWindowText : ColorValue(row));
+        setEnabledColor(button, QPalette::ButtonText, words ? clWindowText : ColorValue(row));
     }
 }
 

@@ -127,6 +127,7 @@ private Q_SLOTS:
     void wholeGameRegistersInItsStyle_data();
     void wholeGameRegistersInItsStyle();
     void typedStyleSwitchesToSquares();
+    void idleAnswerButtonsLookDisabledInEitherStyle();
     void stopKeepsTextsAndStartClearsThem();
     void keyboardAnswers_data();
     void keyboardAnswers();
@@ -248,7 +249,7 @@ void TestMainWindow::typedStyleSwitchesToSquares()
     QCOMPARE(style->currentText(), QStringLiteral("文字x"));
     QPushButton *green = f.button(QStringLiteral("GreenButton"));
     QCOMPARE(green->text(), QStringLiteral("■"));
-    QCOMPARE(green->palette().color(QPalette::ButtonText), QColor(0, 128, 0));
+    QCOMPARE(green->palette().color(QPalette::Active, QPalette::ButtonText), QColor(0, 128, 0));
 
     f.clickStart();
     QColor marked;
@@ -263,6 +264,37 @@ void TestMainWindow::typedStyleSwitchesToSquares()
 
     QTest::keyClick(style, Qt::Key_Backspace);
     QCOMPARE(green->text(), QStringLiteral("みどり"));
+}
+
+// The style box may be switched any number of times, and games played between;
+// while no game runs the answer buttons look like any disabled button: grey
+// captions, grey squares.
+void TestMainWindow::idleAnswerButtonsLookDisabledInEitherStyle()
+{
+    MainWindowFixture f;
+    auto *style = f.find<QComboBox>("ComboBox1");
+    const auto answerRow = [&] { return f.form->centralWidget()->grab(QRect(8, 192, 427, 25)).toImage(); };
+    const QImage words = answerRow();
+    style->setCurrentText(QStringLiteral("色"));
+    const QImage squares = answerRow();
+    for (int y = 0; y < squares.height(); ++y) {
+        for (int x = 0; x < squares.width(); ++x) {
+            const QColor pixel = squares.pixelColor(x, y);
+            QVERIFY2(qMax(qAbs(pixel.red() - pixel.green()), qAbs(pixel.green() - pixel.blue())) <= 8,
+                     qPrintable(QStringLiteral("%1 at %2,%3").arg(pixel.name()).arg(x).arg(y)));
+        }
+    }
+
+    style->setCurrentText(QStringLiteral("文字"));
+    QCOMPARE(answerRow(), words);
+    style->setCurrentText(QStringLiteral("色"));
+    QCOMPARE(answerRow(), squares);
+    f.clickStart();
+    QVERIFY(answerRow() != squares);
+    f.clickStart();
+    QCOMPARE(answerRow(), squares);
+    style->setCurrentText(QStringLiteral("文字"));
+    QCOMPARE(answerRow(), words);
 }
 
 void TestMainWindow::stopKeepsTextsAndStartClearsThem()
