@@ -71,9 +71,9 @@ fi
 score=${BASH_REMATCH[2]}
 (( score > 2000 )) || { echo "score $score: the keys did not answer the ink" >&2; exit 1; }
 
-# "終了", the third item of the first menu, ends the program at once.
+# "終了", the fourth item of the first menu, ends the program at once.
 focus_window "$main"
-choose_menu_item 0 2
+choose_menu_item 0 3
 for _ in $(seq 100); do
     kill -0 "$GAME_PID" 2>/dev/null || break
     sleep 0.05

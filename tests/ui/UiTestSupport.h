@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -76,10 +77,13 @@ inline KeyOutcome pressKeyInModal(QDialog &dialog, Qt::Key key, Qt::KeyboardModi
 
 } // namespace pekarun::test
 
-/// A test main with the program's own application object and font mapping.
+/// A test main with the program's own application object and font mapping,
+/// and settings in a folder of its own rather than the player's.
 #define PEKARUN_UI_TEST_MAIN(TestObject)                                                                          \
     int main(int argc, char **argv)                                                                               \
     {                                                                                                             \
+        const QTemporaryDir settingsHome;                                                                         \
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsHome.path()));                                      \
         pekarun::TApplication app(argc, argv);                                                                    \
         pekarun::TApplication::SetTitle(QStringLiteral("ペカルン"));                                              \
         pekarun::installFontSubstitutes();                                                                        \

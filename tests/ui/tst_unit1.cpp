@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -138,6 +139,7 @@ private Q_SLOTS:
     void rankingFromMenuWhileTheClockRuns();
     void advancedBoxAppearsAfterUnlockingGame();
     void advancedGamePaintsThePanel();
+    void colorVisionPaletteRecoloursAndIsRemembered();
 };
 
 void TestMainWindow::controlsWhereTheyBelong_data()
@@ -508,6 +510,58 @@ void TestMainWindow::advancedGamePaintsThePanel()
     }
     QVERIFY(coloured);
     QVERIFY(!word->autoFillBackground());
+}
+
+// "色覚サポート" swaps the inks, squares and backgrounds for colours that
+// people with colour-vision deficiency tell apart, at once and in later runs.
+void TestMainWindow::colorVisionPaletteRecoloursAndIsRemembered()
+{
+    MainWindowFixture f;
+    f.writeScore("mode11", 2500);
+    f.writeScore("mode21", 2500);
+    f.open();
+    const auto item = [&] { return f.form->findChild<QAction *>(QStringLiteral("ColorVision1")); };
+    QVERIFY(item() && item()->isCheckable() && !item()->isChecked());
+    QCOMPARE(item()->text(), QStringLiteral("色覚サポート"));
+    const QList<QAction *> fileItems = f.find<QMenu>("File1")->actions();
+    QCOMPARE(fileItems.indexOf(item()) + 1, fileItems.indexOf(f.form->findChild<QAction *>(QStringLiteral("Exit1"))));
+
+    const auto looksLike = [&](InkPalette palette) {
+        f.find<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("色"));
+        for (QuizColor color = 0; color < 5; ++color) {
+            const QColor square = f.button(QLatin1String(QuizColors[size_t(color)].buttonName))
+                                      ->palette()
+                                      .color(QPalette::Active, QPalette::ButtonText);
+            QCOMPARE(square, toQColor(ShownColor(ColorValue(color), palette)));
+        }
+        if (!f.game().isRunning())
+            return;
+        QList<QColor> backgrounds{toQColor(clWhite)};
+        for (QuizColor color = 0; color < 5; ++color)
+            backgrounds << toQColor(ShownColor(ColorValue(color), palette));
+        const QColor word = f.find<QLabel>("ColorLabel")->palette().color(QPalette::WindowText);
+        const QColor panel = f.find<QWidget>("Panel1")->palette().color(QPalette::Window);
+        QCOMPARE(word, toQColor(ShownColor(f.game().currentInk(), palette)));
+        QVERIFY(backgrounds.contains(panel));
+        QVERIFY(panel != word);
+    };
+
+    looksLike(InkPalette::Design);
+    f.find<QCheckBox>("CheckBox1")->setChecked(true);
+    f.clickStart();
+    item()->trigger();
+    for (int i = 0; i < 20; ++i) {
+        looksLike(InkPalette::ColorVision);
+        f.clickAnswer(true);
+    }
+
+    f.open();
+    QVERIFY(item()->isChecked());
+    looksLike(InkPalette::ColorVision);
+    item()->trigger();
+    looksLike(InkPalette::Design);
+    f.open();
+    QVERIFY(!item()->isChecked());
 }
 
 PEKARUN_UI_TEST_MAIN(TestMainWindow)
