@@ -201,9 +201,10 @@ void TestQuizColors::colorVisionPaletteKeepsEveryPairApart()
     QVERIFY2(colorVision.difference >= 20, qPrintable(colorVision.where));
 }
 
+// The words still name the inks: an ink called あか must look red to anyone
+// who sees red. Windows of CIELAB hue, chroma and lightness around the design's colours.
 void TestQuizColors::colorVisionInksKeepTheirNames_data()
 {
-    // CIELAB hue, chroma and lightness windows around the design's colours.
     QTest::addColumn<QuizColor>("color");
     QTest::addColumn<double>("hueFrom");
     QTest::addColumn<double>("hueTo");
