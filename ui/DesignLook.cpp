@@ -34,8 +34,8 @@ QColor toQColor(TColor color)
 QLabel *addLabel(QWidget *parent, const QString &name, const QString &caption, int left, int top)
 {
     auto *label = new QLabel(parent);
-    // Names and ranks come from a file that may come from anywhere: a leading
-    // tag must not make bold text, or an image that loads some file.
+    // Names and ranks come from a file that may come from anywhere: a tag in
+    // one must not make bold text, or an image that loads some file.
     label->setTextFormat(Qt::PlainText);
     label->setText(caption);
     label->setObjectName(name);
