@@ -1,6 +1,6 @@
 """Reaction-time accuracy of the answer log, on the X display in $DISPLAY.
 
-reaction_bench.py <pekarun built with PEKARUN_BENCH> <answers> <seed>
+reaction_bench.py <pekarun-traced, the game built with PEKARUN_BENCH> <answers> <seed>
 
 Keys go through the X server by XTest at known moments, a random 150-450 ms
 after the paint that shows each question (the trace's "paint-end" line, on

@@ -60,6 +60,8 @@ window_origin() {
 start_game() {
     WORK_DIR=$(mktemp -d)
     cp "$1/pekarun" "$1/pekarun-chart.so" "$WORK_DIR/"
+    # The player's own settings (the colour-vision palette) stay out of it.
+    export XDG_CONFIG_HOME="$WORK_DIR/config"
     start_xvfb
     "$WORK_DIR/pekarun" &
     GAME_PID=$!

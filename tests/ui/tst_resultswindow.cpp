@@ -146,7 +146,7 @@ void TestResultsWindow::menuItemBetweenRankingAndExit()
     QStringList items;
     for (const QAction *action : file->actions())
         items << action->objectName() + QLatin1Char(' ') + action->text();
-    QCOMPARE(items, QStringList({"N1 ランキング", "Results1 成績", "Exit1 終了"}));
+    QCOMPARE(items, QStringList({"N1 ランキング", "Results1 成績", "ColorVision1 色覚サポート", "Exit1 終了"}));
 }
 
 void TestResultsWindow::modalOwnedByTheMainWindowAndDeletedWhenClosed_data()
