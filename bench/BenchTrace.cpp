@@ -3,10 +3,13 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
 #include <ctime>
+
+#include <malloc.h>
 
 namespace pekarun {
 
@@ -21,6 +24,15 @@ void trace(const char *what, int number = -1)
         std::fprintf(stderr, "%s %lld\n", what, ns);
     else
         std::fprintf(stderr, "%s %d %lld\n", what, number, ns);
+}
+
+// The memory read beside the process's resident size, at the same moment.
+constexpr int HeapDelayMs = 300;
+
+void traceHeap()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    std::fprintf(stderr, "heap %zu %zu %zu\n", heap.uordblks, heap.hblkhd, heap.arena);
 }
 
 class BenchTrace : public QObject
@@ -42,8 +54,13 @@ public:
         if (!repaint && !tick)
             return false;
         watched->event(event);
-        if (repaint)
+        if (repaint) {
             trace("paint-end");
+            if (!m_heapTraced) {
+                m_heapTraced = true;
+                QTimer::singleShot(HeapDelayMs, [] { traceHeap(); });
+            }
+        }
         else
             trace("tick", m_tickCount ? m_tickCount() : 0);
         return true;
@@ -52,6 +69,7 @@ public:
 private:
     QWidget *m_window;
     std::function<int()> m_tickCount;
+    bool m_heapTraced = false;
 };
 
 } // namespace

@@ -1,8 +1,9 @@
 """Runs the benchmark builds on the X display in $DISPLAY and prints the table.
 
 bench.py <folder of the programs> <start-up pairs> <answers> <ticks> <registration runs>
-The folder holds pekarun-traced, bare_window and registration_bench.
+The folder holds pekarun-traced, bare_window, first_pixels and registration_bench.
 """
+import collections
 import ctypes
 import os
 import select
@@ -15,6 +16,7 @@ import time
 folder, pairs, answers, ticks, registrations = sys.argv[1], *map(int, sys.argv[2:])
 game_path = os.path.join(folder, "pekarun-traced")
 bare_path = os.path.join(folder, "bare_window")
+watcher_path = os.path.join(folder, "first_pixels")
 
 xdo_library = ctypes.CDLL("libxdo.so.3")
 xdo_library.xdo_new.restype = ctypes.c_void_p
@@ -38,10 +40,23 @@ def press(name):
 class Program:
     """A started program and the trace lines on its stderr."""
 
-    def __init__(self, path):
+    def __init__(self, path, watched=False):
+        """A watched program is started by first_pixels, which reports its panel on screen."""
         self.started = time.monotonic_ns()
-        self.process = subprocess.Popen([path], cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.watched = watched
+        self.process = subprocess.Popen([watcher_path, path] if watched else [path], cwd=folder,
+                                        stdin=subprocess.PIPE if watched else None,
+                                        stdout=subprocess.PIPE if watched else subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE)
         self.pending = b""
+
+    def pixels(self, timeout=30.0):
+        """The program's pid and the ms from its fork to its panel's last change on screen."""
+        if not select.select([self.process.stdout], [], [], timeout)[0]:
+            raise SystemExit("first_pixels: no window")
+        _, pid, forked, ns = self.process.stdout.readline().split()
+        self.started = int(forked)
+        return int(pid), int(ns) / 1e6
 
     def next_line(self, timeout):
         deadline = time.monotonic() + timeout
@@ -70,8 +85,13 @@ class Program:
             pass
 
     def stop(self):
-        """Ends the program; returns its peak resident memory in KiB."""
-        self.process.send_signal(signal.SIGKILL)
+        """Ends the program; returns its peak resident memory in KiB (first_pixels' when watched)."""
+        if self.watched:
+            self.process.stdin.write(b"\n")
+            self.process.stdin.close()
+            self.process.stdout.close()
+        else:
+            self.process.send_signal(signal.SIGKILL)
         _, status, usage = os.wait4(self.process.pid, 0)
         self.process.returncode = status
         self.process.stderr.close()
@@ -92,12 +112,44 @@ def start_game(program):
     return program.wait_for("start")[0]
 
 
+def smaps(pid):
+    """Resident KiB of the process by mapped file ([heap], [anonymous], … for the others)
+    and its smaps_rollup totals."""
+    by_file = collections.Counter()
+    name = None
+    with open(f"/proc/{pid}/smaps") as lines:
+        for line in lines:
+            fields = line.split()
+            if "-" in fields[0] and not fields[0].endswith(":"):
+                name = os.path.basename(fields[5]) if len(fields) > 5 else "[anonymous]"
+                if name in programs:
+                    name = "(the program itself)"
+            elif fields[0] == "Rss:":
+                by_file[name] += int(fields[1])
+    with open(f"/proc/{pid}/smaps_rollup") as lines:
+        rollup = {fields[0].rstrip(":"): int(fields[1]) for fields in map(str.split, lines) if len(fields) == 3}
+    return by_file, rollup
+
+
+def shared_objects(pid):
+    with open(f"/proc/{pid}/maps") as lines:
+        return {fields[5] for fields in map(str.split, lines) if len(fields) > 5 and ".so" in os.path.basename(fields[5])}
+
+
+Start = collections.namedtuple("Start", "pixels_ms paint_ms rss_kib by_file rollup heap objects")
+
+
 def start_up(path):
-    program = Program(path)
-    paint_end = program.wait_for("paint-end")[0]
-    # The peak of the first moments after the window is up.
-    time.sleep(0.2)
-    return (paint_end - program.started) / 1e6, program.stop() / 1024
+    """Starts the program under first_pixels; its memory is read when its panel has been
+    still on screen for 300 ms."""
+    program = Program(path, watched=True)
+    pid, pixels_ms = program.pixels()
+    by_file, rollup = smaps(pid)
+    objects = shared_objects(pid)
+    paint_ms = (program.wait_for("paint-end")[0] - program.started) / 1e6
+    heap = program.wait_for("heap")
+    program.stop()
+    return Start(pixels_ms, paint_ms, rollup["Rss"], by_file, rollup, heap, objects)
 
 
 def percentile(values, fraction):
@@ -105,6 +157,7 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
 
 
+programs = {os.path.basename(game_path), os.path.basename(bare_path)}
 rows = []
 
 
@@ -113,23 +166,31 @@ def row(what, value, unit, target=None):
     rows.append((what, f"{value:.2f} {unit}".strip(), "" if target is None else f"≤ {target:g} {unit}".strip(), met))
 
 
-# 1 and 2: start-up and peak memory, in pairs whose order alternates.
+# 1 and 2: start-up and memory, in pairs whose order alternates.
+load_before = os.getloadavg()
 runs = {game_path: [], bare_path: []}
 ratios = []
 for pair in range(pairs):
     order = [game_path, bare_path] if pair % 2 == 0 else [bare_path, game_path]
     for path in order:
         runs[path].append(start_up(path))
-    ratios.append(runs[game_path][-1][0] / runs[bare_path][-1][0])
-game_ms, game_kib = zip(*runs[game_path])
-bare_ms, bare_kib = zip(*runs[bare_path])
-row(f"start-up to first paint, game (median of {pairs})", statistics.median(game_ms), "ms")
-row(f"start-up to first paint, bare Qt window (median of {pairs})", statistics.median(bare_ms), "ms")
-row("start-up ratio game/bare (median of the per-pair ratios)", statistics.median(ratios), "", 1.10)
-row("peak RSS, game (median)", statistics.median(game_kib), "MiB")
-row("peak RSS, bare Qt window (median)", statistics.median(bare_kib), "MiB")
-row("peak RSS ratio game/bare", statistics.median(game_kib) / statistics.median(bare_kib), "", 1.10)
+    ratios.append(runs[game_path][-1].pixels_ms / runs[bare_path][-1].pixels_ms)
+game_starts, bare_starts = runs[game_path], runs[bare_path]
 
+
+def median_of(starts, field):
+    return statistics.median(getattr(start, field) for start in starts)
+
+
+row(f"start-up to the panel on screen, game (median of {pairs})", median_of(game_starts, "pixels_ms"), "ms")
+row(f"start-up to the panel on screen, bare window (median of {pairs})", median_of(bare_starts, "pixels_ms"), "ms")
+row("start-up ratio game/bare (median of the per-pair ratios)", statistics.median(ratios), "", 1.05)
+row("start-up to the traced end of the first paint, game/bare", median_of(game_starts, "paint_ms") / median_of(bare_starts, "paint_ms"), "")
+row("RSS 300 ms after the panel is up, game (median)", median_of(game_starts, "rss_kib") / 1024, "MiB")
+row("RSS 300 ms after the panel is up, bare window (median)", median_of(bare_starts, "rss_kib") / 1024, "MiB")
+row("RSS ratio game/bare", median_of(game_starts, "rss_kib") / median_of(bare_starts, "rss_kib"), "", 1.04)
+extra_objects = sorted(set.union(*(start.objects for start in game_starts)) - set.union(*(start.objects for start in bare_starts)))
+row("shared objects the game maps beyond the bare window", len(extra_objects), "", 0)
 # 3: key to screen. Key 1 answers every question; almost all answers are wrong,
 # so no game ends in the name dialog.
 game = Program(game_path)
@@ -180,3 +241,41 @@ print("| measure | value | target | met |")
 print("|---|---:|---:|:---:|")
 for cells in rows:
     print("| " + " | ".join(cells) + " |")
+
+
+def kib(value):
+    return f"{value:,.0f}"
+
+
+def median_counter(starts, field):
+    names = set.union(*(set(getattr(start, field)) for start in starts))
+    return {name: statistics.median(getattr(start, field).get(name, 0) for start in starts) for name in names}
+
+
+print()
+print(f"Load average (1, 5, 15 min): {' '.join(f'{v:.2f}' for v in load_before)} before the start-up pairs, "
+      f"{' '.join(f'{v:.2f}' for v in os.getloadavg())} at the end.")
+print()
+print(f"Where the game's memory goes, 300 ms after its panel is up (KiB, medians of {pairs} runs each):")
+print()
+game_rollup, bare_rollup = median_counter(game_starts, "rollup"), median_counter(bare_starts, "rollup")
+print("| smaps_rollup | game | bare | game − bare |")
+print("|---|---:|---:|---:|")
+for field in ("Rss", "Pss", "Pss_Anon", "Pss_File", "Shared_Clean", "Private_Clean", "Private_Dirty", "Anonymous"):
+    print(f"| {field} | {kib(game_rollup[field])} | {kib(bare_rollup[field])} | {kib(game_rollup[field] - bare_rollup[field])} |")
+heaps = {name: [start.heap for start in starts] for name, starts in (("game", game_starts), ("bare", bare_starts))}
+for column, what in enumerate(("malloc's bytes in use (mallinfo2 uordblks)", "of them in mmapped blocks", "malloc arena")):
+    game_heap = statistics.median(heap[column] for heap in heaps["game"]) / 1024
+    bare_heap = statistics.median(heap[column] for heap in heaps["bare"]) / 1024
+    print(f"| heap: {what} | {kib(game_heap)} | {kib(bare_heap)} | {kib(game_heap - bare_heap)} |")
+print()
+game_files, bare_files = median_counter(game_starts, "by_file"), median_counter(bare_starts, "by_file")
+differences = sorted(((game_files.get(name, 0) - bare_files.get(name, 0), name) for name in set(game_files) | set(bare_files)),
+                     key=lambda item: -abs(item[0]))
+print("| resident by mapping (largest differences) | game | bare | game − bare |")
+print("|---|---:|---:|---:|")
+for difference, name in differences[:15]:
+    if difference:
+        print(f"| {name} | {kib(game_files.get(name, 0))} | {kib(bare_files.get(name, 0))} | {kib(difference)} |")
+print()
+print("Shared objects the game maps beyond the bare window: " + (", ".join(extra_objects) if extra_objects else "none") + ".")

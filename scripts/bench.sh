@@ -6,10 +6,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPEKARUN_BENCH=ON >/dev/null
-cmake --build build-bench --target pekarun-traced bare_window registration_bench
+cmake --build build-bench --target pekarun-traced bare_window first_pixels registration_bench
 source tests/e2e/xsession.sh
 
 WORK_DIR=$(mktemp -d)
-cp build-bench/app/pekarun-traced build-bench/bench/bare_window build-bench/bench/registration_bench "$WORK_DIR/"
+cp build-bench/app/pekarun-traced build-bench/bench/bare_window build-bench/bench/first_pixels build-bench/bench/registration_bench "$WORK_DIR/"
+# The first screen reads the score file, as a player's copy does: a full table
+# in code page 932, below the score that unlocks the advanced mode.
+for place in 1 2 3 4 5; do
+    printf '[mode1%d]\r\nname=ペカルン%d\r\nrank=A\r\nscore=%d\r\ntime=%d\r\n' "$place" "$place" $((2500 - 100 * place)) $((60 + place))
+done | iconv -f UTF-8 -t CP932 >"$WORK_DIR/Data.dat"
 start_xvfb
 python3 bench/bench.py "$WORK_DIR" 20 120 60 20

@@ -1,0 +1,113 @@
+// Times a program's start from the outside: first_pixels <program> [<args>…]
+// forks and starts the program, watches the X server for its main window (the
+// first top-level window mapped at the game's width), and reads the window's
+// panel back from the screen until it has not changed for a settle time. It
+// then prints "pixels <pid> <fork's CLOCK_MONOTONIC ns> <ns from fork to the
+// panel's last change>" and
+// waits for a line on stdin (the reader's cue that it has looked at the
+// process) before it kills the program.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr int WindowWidth = 441;
+constexpr int ClientHeight = 292;
+// The panel, in the client area below the menu bar.
+constexpr int PanelLeft = 8, PanelTop = 16, PanelWidth = 425, PanelHeight = 161;
+constexpr long long SettleNs = 300'000'000;
+constexpr long long GiveUpNs = 20'000'000'000;
+
+long long monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+std::uint64_t fnv1a(const XImage *image)
+{
+    std::uint64_t hash = 14695981039346656037ULL;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(image->data);
+    for (long i = 0, n = long(image->bytes_per_line) * image->height; i < n; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ULL;
+    return hash;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: first_pixels <program> [<args>…]\n");
+        return 2;
+    }
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "first_pixels: no X display\n");
+        return 2;
+    }
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, False);
+
+    const long long forked = monotonicNs();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ConnectionNumber(display));
+        execv(argv[1], argv + 1);
+        _exit(127);
+    }
+
+    int panelX = 0, panelY = 0;
+    bool found = false;
+    while (!found) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type != MapNotify || event.xmap.override_redirect)
+            continue;
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, event.xmap.window, &attributes) || attributes.width != WindowWidth)
+            continue;
+        panelX = attributes.x + PanelLeft;
+        panelY = attributes.y + attributes.height - ClientHeight + PanelTop;
+        found = true;
+    }
+
+    // The screen is read, not the window: what counts is what a player sees.
+    std::uint64_t shown = 0;
+    long long changed = monotonicNs();
+    for (;;) {
+        const long long now = monotonicNs();
+        XImage *image = XGetImage(display, root, panelX, panelY, PanelWidth, PanelHeight, AllPlanes, ZPixmap);
+        if (image) {
+            const std::uint64_t hash = fnv1a(image);
+            XDestroyImage(image);
+            if (hash != shown) {
+                shown = hash;
+                changed = now;
+            }
+        }
+        if (now - changed >= SettleNs || now - forked >= GiveUpNs)
+            break;
+        const timespec pause{0, 1'000'000};
+        nanosleep(&pause, nullptr);
+    }
+    std::printf("pixels %d %lld %lld\n", int(pid), forked, changed - forked);
+    std::fflush(stdout);
+
+    char cue[16];
+    [[maybe_unused]] const bool cued = std::fgets(cue, sizeof cue, stdin) != nullptr;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    XCloseDisplay(display);
+    return 0;
+}
