@@ -45,6 +45,9 @@ int main(int argc, char **argv)
     TApplication application(argc, argv);
     TApplication::SetTitle(QStringLiteral("ペカルン"));
     installFontSubstitutes();
+    // What takes the application's font, the combo box's edit field while it is
+    // made and the menus, would otherwise load a second font for a few captions.
+    QApplication::setFont(designFont(12));
     application.setDesktopFileName(QStringLiteral("pekarun"));
 
     TForm1 form(QCoreApplication::applicationDirPath() + QLatin1Char('/'));

@@ -2,21 +2,44 @@
 
 #include "DesignLook.h"
 
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
 
 namespace pekarun {
 
+namespace {
+
+// The game speaks Japanese whatever the system's language, and so do Qt's own
+// texts in it: the file dialog, the edit boxes' context menus. None is on the
+// first screen (its combo box's edit field has no context menu), and every
+// window that has one is opened by a key or a click: the translation is loaded
+// then, not at start-up.
+class QtTextsOnFirstInput : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::MouseButtonPress)
+            return false;
+        qApp->removeEventFilter(this);
+        auto *qtTexts = new QTranslator(qApp);
+        if (qtTexts->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(qtTexts);
+        return false;
+    }
+};
+
+} // namespace
+
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Pekarun"));
-    // The game speaks Japanese whatever the system's language, and so do Qt's
-    // own texts in it: the file dialog, the edit boxes' context menus.
-    auto *qtTexts = new QTranslator(this);
-    if (qtTexts->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(qtTexts);
+    installEventFilter(new QtTextsOnFirstInput(this));
 }
 
 static QString &title()
