@@ -163,7 +163,8 @@ rows = []
 
 def row(what, value, unit, target=None):
     met = "" if target is None else ("yes" if value <= target else "**no**")
-    rows.append((what, f"{value:.2f} {unit}".strip(), "" if target is None else f"≤ {target:g} {unit}".strip(), met))
+    shown = f"{value}" if isinstance(value, int) else f"{value:.2f}"
+    rows.append((what, f"{shown} {unit}".strip(), "" if target is None else f"≤ {target:g} {unit}".strip(), met))
 
 
 # 1 and 2: start-up and memory, in pairs whose order alternates.
@@ -235,7 +236,7 @@ measured = dict(line.split() for line in subprocess.run(
 registration_ms, replace_ms = int(measured["registration"]) / 1e6, int(measured["replace"]) / 1e6
 row(f"EntryRanking on a full table (median of {registrations})", registration_ms, "ms")
 row(f"one bare QSaveFile replace (median of {registrations})", replace_ms, "ms")
-row("registration in bare replaces", registration_ms / replace_ms, "", 25)
+row("registration in bare replaces", registration_ms / replace_ms, "", 2)
 
 print("| measure | value | target | met |")
 print("|---|---:|---:|:---:|")
