@@ -45,8 +45,8 @@ int main(int argc, char **argv)
     TApplication application(argc, argv);
     TApplication::SetTitle(QStringLiteral("ペカルン"));
     installFontSubstitutes();
-    // What takes the application's font, the combo box's edit field while it is
-    // made and the menus, would otherwise load a second font for a few captions.
+    // The combo box's edit field lays out its text with the application's font
+    // while it is made, which would load a second font for nothing.
     QApplication::setFont(designFont(12));
     application.setDesktopFileName(QStringLiteral("pekarun"));
 

@@ -70,12 +70,17 @@ start_game() {
     measure_main_window "$main"
 }
 
-# Clicks item (counted from 0) of the main window's menu (0 ファイル, 1 ヘルプ).
+# Chooses item (counted from 0) of the main window's menu (0 ファイル, 1 ヘルプ):
+# opens the menu with a click and walks to the item with the arrow keys.
 choose_menu_item() {
     local menu_left=$((left + 25 + 55 * $1))
     xdotool mousemove "$menu_left" $((top + menu_height / 2)) click 1
     sleep 0.3
-    xdotool mousemove $((menu_left + 15)) $((top + menu_height + 14 + 24 * $2)) click 1
+    local _
+    for _ in $(seq 0 "$2"); do
+        xdotool key Down
+    done
+    xdotool key Return
 }
 
 # Sets left, top and menu_height of the main window, and the area of the
