@@ -46,7 +46,8 @@ int main(int argc, char **argv)
     TApplication::SetTitle(QStringLiteral("ペカルン"));
     installFontSubstitutes();
     // The combo box's edit field lays out its text with the application's font
-    // while it is made, which would load a second font for nothing.
+    // while it is made, which would load a second font for nothing; menus take
+    // it too, and so match the windows.
     QApplication::setFont(designFont(12));
     application.setDesktopFileName(QStringLiteral("pekarun"));
 

@@ -26,6 +26,7 @@ public:
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::MouseButtonPress)
             return false;
         qApp->removeEventFilter(this);
+        deleteLater();
         auto *qtTexts = new QTranslator(qApp);
         if (qtTexts->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QCoreApplication::installTranslator(qtTexts);
