@@ -61,27 +61,26 @@ ReadResult readRegularFile(const QString &path, QByteArray &bytes)
         return ReadResult::Refused;
     }
 
-    constexpr qsizetype Step = 64 * 1024;
     bytes.resize(qsizetype(info.st_size));
     qsizetype size = 0;
     ReadResult result = ReadResult::Read;
     for (;;) {
-        if (size == bytes.size()) {
-            if (size > MaxScoreFileBytes) { // it grew past the limit while read
-                result = ReadResult::Refused;
-                break;
-            }
-            bytes.resize(size + Step);
-        }
-        const ssize_t got = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
+        // Past the size it told, the file grew or tells no size: a small buffer finds the end
+        // without taking memory for what is not there.
+        char beyond[4096];
+        const bool withinSize = size < bytes.size();
+        char *const into = withinSize ? bytes.data() + size : beyond;
+        const ssize_t got = ::read(fd, into, withinSize ? size_t(bytes.size() - size) : sizeof beyond);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
+        if (got < 0 || size + got > MaxScoreFileBytes) {
             result = ReadResult::Refused;
             break;
         }
         if (got == 0)
             break;
+        if (!withinSize)
+            bytes.append(beyond, got);
         size += got;
     }
     ::close(fd);

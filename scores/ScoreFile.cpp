@@ -103,7 +103,7 @@ void ScoreFile::Edit(const std::function<void(ScoreFile &copy)> &edit)
     if (!lock.held())
         throw EIniFileException(m_dataFile);
     ScoreFile copy(m_dataFile);
-    copy.m_copy.emplace();
+    copy.m_copy.emplace(Copy{QByteArray(), false});
     switch (readStoredBytes(target, copy.m_copy->bytes)) {
     case ReadResult::Read:
         copy.m_copy->exists = true;

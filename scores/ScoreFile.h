@@ -41,7 +41,7 @@ public:
 private:
     struct Copy {
         QByteArray bytes;
-        bool exists = false;
+        bool exists;
     };
 
     bool currentBytes(QByteArray &bytes) const;
