@@ -90,19 +90,20 @@ QByteArrayView trimmed(QByteArrayView text)
     return text;
 }
 
+constexpr QByteArrayView Bom("\xEF\xBB\xBF");
+
+// The lines after the byte order mark, which belongs to the file, not to its first line.
 QList<Line> classifiedLines(const QByteArray &file)
 {
-    static constexpr QByteArrayView Bom("\xEF\xBB\xBF");
     const FileEncoding encoding = file.startsWith(Bom) ? FileEncoding::Utf8 : FileEncoding::Ansi;
     QList<Line> lines;
     QByteArray section;
-    qsizetype begin = 0;
+    qsizetype begin = encoding == FileEncoding::Utf8 ? Bom.size() : 0;
     while (begin < file.size()) {
         qsizetype end = begin;
         while (end < file.size() && file[end] != '\r' && file[end] != '\n')
             ++end;
-        const QByteArrayView content
-            = QByteArrayView(file).sliced(begin, end - begin).sliced(begin == 0 && encoding == FileEncoding::Utf8 ? 3 : 0);
+        const QByteArrayView content = QByteArrayView(file).sliced(begin, end - begin);
         if (end < file.size())
             end += (file[end] == '\r' && end + 1 < file.size() && file[end + 1] == '\n') ? 2 : 1;
 
@@ -144,6 +145,7 @@ bool inTable(const Line &line, AnswerStyle style)
 // such lines and the sections' headers, and end a last line that had no line break.
 void requireUnwrittenLinesKept(const QByteArray &before, const QByteArray &after, AnswerStyle style)
 {
+    require(before.startsWith(Bom) == after.startsWith(Bom), "the byte order mark came or went");
     const QList<Line> oldLines = classifiedLines(before);
     const QList<Line> newLines = classifiedLines(after);
     const auto mayBeWritten = [style](const Line &line) {
