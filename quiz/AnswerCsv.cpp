@@ -1,5 +1,7 @@
 #include "AnswerCsv.h"
 
+#include "ReactionStats.h"
+
 #include <QStringList>
 
 namespace pekarun {
@@ -31,7 +33,8 @@ QByteArray answersCsv(const AnswerLog &log)
     // Without the mark, spreadsheet programs on Windows read the words as ANSI text.
     QString text = QStringLiteral("\uFEFF");
     const QString lineEnd = QStringLiteral("\r\n");
-    text += QStringLiteral("game,outcome,advanced,question,word,ink,answer,correct,congruent,ticks,reward,reaction_ms")
+    text += QStringLiteral("game,outcome,advanced,question,word,ink,answer,correct,congruent,ticks,reward,reaction_ms,"
+                          "auto_repeat,counted")
         + lineEnd;
     for (const GameRecord &game : log.games()) {
         for (const AnswerRecord &answer : game.answers) {
@@ -48,6 +51,8 @@ QByteArray answersCsv(const AnswerLog &log)
                 QString::number(answer.ticks),
                 QString::number(answer.reward),
                 answer.reactionMs ? QString::number(*answer.reactionMs, 'f', 1) : QString(),
+                flag(answer.autoRepeat),
+                flag(countsInStatistics(answer)),
             };
             text += fields.join(QLatin1Char(',')) + lineEnd;
         }

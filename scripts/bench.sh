@@ -6,10 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPEKARUN_BENCH=ON >/dev/null
-cmake --build build-bench --target pekarun bare_window registration_bench
+cmake --build build-bench --target pekarun-traced bare_window registration_bench
 source tests/e2e/xsession.sh
 
 WORK_DIR=$(mktemp -d)
-cp build-bench/app/pekarun build-bench/bench/bare_window build-bench/bench/registration_bench "$WORK_DIR/"
+cp build-bench/app/pekarun-traced build-bench/bench/bare_window build-bench/bench/registration_bench "$WORK_DIR/"
 start_xvfb
 python3 bench/bench.py "$WORK_DIR" 20 120 60 20

@@ -57,3 +57,28 @@ sleep 0.3
 choose_menu_item 1 0
 about=$(wait_window "バージョン情報")
 shoot "$about" about
+focus_window "$about"
+xdotool key Return
+sleep 0.3
+
+# The colour-vision palette, in an advanced game with squares: a second run of
+# the program over a score file that unlocks the advanced mode.
+kill "$GAME_PID"
+wait "$GAME_PID" 2>/dev/null || true
+printf '[mode11]\r\nscore=3000\r\n[mode21]\r\nscore=3000\r\n' > "$WORK_DIR/Data.dat"
+"$WORK_DIR/pekarun" &
+GAME_PID=$!
+main=$(wait_window "ペカルン")
+focus_window "$main"
+measure_main_window "$main"
+choose_menu_item 0 2
+sleep 0.3
+focus_window "$main"
+# Down in the style box chooses "色"; Tab then reaches the advanced box and the start button.
+xdotool key Down Tab space Tab space
+sleep 0.3
+for key in 2 4 1 5 3 2 4; do
+    xdotool key "$key"
+    sleep 0.15
+done
+shoot "$main" main-colour-vision

@@ -5,7 +5,8 @@ start_xvfb() {
     local display
     for display in $(seq 90 140); do
         [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
-        Xvfb ":$display" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+        # shellcheck disable=SC2086 # XVFB_SCREENS holds several arguments
+        Xvfb ":$display" ${XVFB_SCREENS:--screen 0 1024x768x24} -noreset -nolisten tcp >/dev/null 2>&1 &
         XVFB_PID=$!
         export DISPLAY=":$display"
         for _ in $(seq 100); do
@@ -59,6 +60,8 @@ window_origin() {
 start_game() {
     WORK_DIR=$(mktemp -d)
     cp "$1/pekarun" "$1/pekarun-chart.so" "$WORK_DIR/"
+    # The player's own settings (the colour-vision palette) stay out of it.
+    export XDG_CONFIG_HOME="$WORK_DIR/config"
     start_xvfb
     "$WORK_DIR/pekarun" &
     GAME_PID=$!

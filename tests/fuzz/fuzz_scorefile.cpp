@@ -1,6 +1,7 @@
 // Arbitrary bytes as the score file: the reads the program makes, then a
 // registration, which must read back as written and leave every line it had no
-// business with byte for byte where it was (the other table's lines among them).
+// business with byte for byte where it was (the other table's lines among them; in a
+// UTF-16 file, every line of its text).
 // The file lives in memory (scripts/fuzz.sh points TMPDIR at /dev/shm). A table is
 // read as the ranking window reads it, through the look-ups of a ScoreFile, but on
 // one reading of the file: what reading the file again and again would add is one
@@ -9,6 +10,7 @@
 #include "IntegerText.h"
 #include "Ranking.h"
 #include "ScoreFile.h"
+#include "Utf16File.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 using namespace pekarun;
 
@@ -141,13 +144,22 @@ bool inTable(const Line &line, AnswerStyle style)
     return false;
 }
 
+// A UTF-16 file's lines are those of its text, which the reader works on as UTF-8.
+QByteArray textOf(const QByteArray &file)
+{
+    const std::optional<Utf16File> utf16 = Utf16File::of(file);
+    return utf16 ? utf16->utf8Text() : file;
+}
+
 // The registration may rewrite the entry key lines of its table's sections, add
 // such lines and the sections' headers, and end a last line that had no line break.
 void requireUnwrittenLinesKept(const QByteArray &before, const QByteArray &after, AnswerStyle style)
 {
-    require(before.startsWith(Bom) == after.startsWith(Bom), "the byte order mark came or went");
-    const QList<Line> oldLines = classifiedLines(before);
-    const QList<Line> newLines = classifiedLines(after);
+    const QByteArray oldText = textOf(before);
+    const QByteArray newText = textOf(after);
+    require(oldText.startsWith(Bom) == newText.startsWith(Bom), "the byte order mark came or went");
+    const QList<Line> oldLines = classifiedLines(oldText);
+    const QList<Line> newLines = classifiedLines(newText);
     const auto mayBeWritten = [style](const Line &line) {
         return (line.header || line.entryKey) && inTable(line, style);
     };
@@ -181,6 +193,8 @@ QString dataFile()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray before(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (const std::optional<Utf16File> utf16 = Utf16File::of(before))
+        require(utf16->fileBytes(utf16->utf8Text()) == before, "a UTF-16 file's text does not give back its bytes");
     const QString path = dataFile();
     {
         QFile file(path);
