@@ -1,7 +1,6 @@
 #include "ScoreTestSupport.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,23 +47,13 @@ void TestScoreFileKinds::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    // Other users must reach the folders the rows make in it, and run the helper.
-    QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                     | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                                     | QFileDevice::ExeOther));
-    QVERIFY(QFile::copy(QStringLiteral(SCOREFILE_KIND_HELPER), m_dir->filePath(QStringLiteral("helper"))));
+    QVERIFY(openToOtherUsers(m_dir->path(), QStringLiteral(SCOREFILE_KIND_HELPER)));
 }
 
 // Runs a shell script as root in the test folder, with old printing a score file.
 QString TestScoreFileKinds::run(const QString &script)
 {
-    QProcess shell;
-    shell.setWorkingDirectory(m_dir->path());
-    shell.start(QStringLiteral("sh"),
-                {QStringLiteral("-ec"), QStringLiteral("old() { printf '[mode11]\\r\\nname=old\\r\\n'; }\n") + script});
-    if (!shell.waitForFinished(60000) || shell.exitCode() != 0)
-        return QStringLiteral("script failed: ") + QString::fromUtf8(shell.readAllStandardError());
-    return QString::fromUtf8(shell.readAllStandardOutput());
+    return runScript(m_dir->path(), QStringLiteral("old() { printf '[mode11]\\r\\nname=old\\r\\n'; }\n") + script);
 }
 
 void TestScoreFileKinds::eachKindOfFileGivesWhatItMust_data()

@@ -1,9 +1,12 @@
+#include "ScoreTestSupport.h"
+
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <unistd.h>
+
+using namespace pekarun::test;
 
 class TestScoreFilePlace : public QObject
 {
@@ -31,20 +34,12 @@ void TestScoreFilePlace::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                     | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                                     | QFileDevice::ExeOther));
-    QVERIFY(QFile::copy(QStringLiteral(SCOREFILE_PLACE_HELPER), m_dir->filePath(QStringLiteral("helper"))));
+    QVERIFY(openToOtherUsers(m_dir->path(), QStringLiteral(SCOREFILE_PLACE_HELPER)));
 }
 
 QString TestScoreFilePlace::run(const QString &script)
 {
-    QProcess shell;
-    shell.setWorkingDirectory(m_dir->path());
-    shell.start(QStringLiteral("sh"), {QStringLiteral("-ec"), script});
-    if (!shell.waitForFinished(30000) || shell.exitCode() != 0)
-        return QStringLiteral("script failed: ") + QString::fromUtf8(shell.readAllStandardError());
-    return QString::fromUtf8(shell.readAllStandardOutput());
+    return runScript(m_dir->path(), script);
 }
 
 void TestScoreFilePlace::installedCopiesKeepScoresInThePlayersFolder_data()
