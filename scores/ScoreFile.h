@@ -17,7 +17,8 @@ public:
 };
 
 /// Access to the INI-format score file, read and written as the Windows
-/// profile functions do. Nothing is cached: every call goes to the file.
+/// profile functions do. Nothing is cached: every call goes to the file, or,
+/// in the ScoreFile that Edit hands out, to the copy of it that Edit writes back.
 class ScoreFile
 {
 public:
