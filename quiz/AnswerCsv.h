@@ -3,6 +3,9 @@
 #include "AnswerLog.h"
 
 #include <QByteArray>
+#include <QStringList>
+
+#include <functional>
 
 namespace pekarun {
 
@@ -10,5 +13,15 @@ namespace pekarun {
 /// order mark, a header row, CRLF line ends, one row per answer. Colours are
 /// their words; a reaction time left unknown is an empty field.
 QByteArray answersCsv(const AnswerLog &log);
+
+/// Columns put before the answer columns: their names, and their values for
+/// the game at an index of the games given.
+struct GameColumns {
+    QStringList names;
+    std::function<QStringList(qsizetype game)> values;
+};
+
+/// The same for any games, each row led by its game's values of leading.
+QByteArray answersCsv(const QList<GameRecord> &games, const GameColumns &leading);
 
 } // namespace pekarun

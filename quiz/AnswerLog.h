@@ -2,6 +2,7 @@
 
 #include "QuizColors.h"
 
+#include <QDateTime>
 #include <QList>
 
 #include <optional>
@@ -28,6 +29,7 @@ enum class GameOutcome { Playing, Finished, Stopped };
 
 struct GameRecord {
     int number = 0; ///< 1 for the first game since the program started
+    QDateTime startedUtc;
     bool advanced = false;
     GameOutcome outcome = GameOutcome::Playing;
     QList<AnswerRecord> answers;

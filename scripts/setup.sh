@@ -9,6 +9,7 @@ packages=(
     xvfb xdotool x11-utils imagemagick python3
     clang libclang-rt-14-dev
     util-linux
+    libqt6sql6-sqlite sqlite3
 )
 
 missing=()

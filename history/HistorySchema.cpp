@@ -1,0 +1,70 @@
+#include "HistorySchema.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <array>
+
+namespace pekarun {
+
+namespace {
+
+// Entry v - 1 takes a database from version v - 1 to v. Never change an entry
+// once released: add one.
+const std::array<QStringList, HistoryVersion> Steps = {
+    QStringList{
+        QStringLiteral("CREATE TABLE games ("
+                       " id INTEGER PRIMARY KEY,"
+                       " started_utc TEXT NOT NULL,"
+                       " run_game INTEGER NOT NULL,"
+                       " outcome TEXT NOT NULL,"
+                       " advanced INTEGER NOT NULL)"),
+        QStringLiteral("CREATE TABLE answers ("
+                       " game_id INTEGER NOT NULL REFERENCES games(id) ON DELETE CASCADE,"
+                       " question INTEGER NOT NULL,"
+                       " word TEXT NOT NULL,"
+                       " ink TEXT NOT NULL,"
+                       " answer TEXT NOT NULL,"
+                       " correct INTEGER NOT NULL,"
+                       " ticks INTEGER NOT NULL,"
+                       " reward INTEGER NOT NULL,"
+                       " reaction_ms REAL,"
+                       " PRIMARY KEY (game_id, question))"),
+    },
+    QStringList{
+        QStringLiteral("ALTER TABLE games ADD COLUMN style TEXT"),
+        QStringLiteral("ALTER TABLE answers ADD COLUMN congruent INTEGER NOT NULL DEFAULT 0"),
+        QStringLiteral("UPDATE answers SET congruent = (word = ink)"),
+        QStringLiteral("CREATE INDEX games_by_start ON games (started_utc)"),
+    },
+};
+
+} // namespace
+
+QSqlError migrateHistory(QSqlDatabase &database, int from)
+{
+    for (int version = from + 1; version <= HistoryVersion; ++version) {
+        if (!database.transaction())
+            return database.lastError();
+        QSqlQuery query(database);
+        QStringList statements = Steps[size_t(version - 1)];
+        statements << QStringLiteral("PRAGMA user_version = %1").arg(version);
+        for (const QString &statement : std::as_const(statements)) {
+            if (!query.exec(statement)) {
+                const QSqlError error = query.lastError();
+                query.finish();
+                database.rollback();
+                return error;
+            }
+        }
+        query.finish();
+        if (!database.commit()) {
+            const QSqlError error = database.lastError();
+            database.rollback();
+            return error;
+        }
+    }
+    return {};
+}
+
+} // namespace pekarun

@@ -1,0 +1,196 @@
+#include "HistoryCsv.h"
+#include "HistoryDays.h"
+#include "HistorySchema.h"
+#include "HistoryTestSupport.h"
+#include "SqlGameHistory.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace pekarun;
+using namespace pekarun::test;
+
+namespace {
+
+QDateTime utc(const char *iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs);
+}
+
+/// The tables and columns the README documents, in their order.
+const QStringList DocumentedColumns = {
+    QStringLiteral("games: id started_utc run_game outcome advanced style"),
+    QStringLiteral("answers: game_id question word ink answer correct ticks reward reaction_ms congruent"),
+};
+
+QStringList columnsOf(const QString &path)
+{
+    QStringList tables;
+    for (const QString &table : {QStringLiteral("games"), QStringLiteral("answers")}) {
+        const QString columns = sqlOn(path, {QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table)});
+        tables << table + QStringLiteral(": ") + QString(columns).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    }
+    return tables;
+}
+
+AnswerRecord timed(QuizColor word, QuizColor ink, bool right, double ms)
+{
+    return {1, word, ink, right ? ink : (ink + 1) % 5, right, 0, right ? 60 : -100, ms};
+}
+
+StoredGame gameOf(const char *started, const QList<AnswerRecord> &answers, GameOutcome outcome = GameOutcome::Finished)
+{
+    StoredGame game;
+    game.startedUtc = utc(started);
+    game.style = AnswerStyle::Words;
+    game.record.outcome = outcome;
+    game.record.answers = answers;
+    return game;
+}
+
+} // namespace
+
+class TestGameHistory : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void newFileHasTheCurrentSchemaInWalMode();
+    void versionOneMigratesKeepingEveryGame();
+    void gamesReadBackAsWrittenAfterReopening();
+    void clearLeavesNoGameAndNoBytesOfOne();
+    void csvOfTheHistoryLeadsEachRowWithStartAndStyle();
+    void daysPoolTheirFinishedGames();
+};
+
+// The README documents these columns for players who read the file themselves.
+void TestGameHistory::newFileHasTheCurrentSchemaInWalMode()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sub/history.sqlite"));
+    {
+        SqlGameHistory history(path);
+        QCOMPARE(history.state().access, HistoryState::Access::Writable);
+        QVERIFY(history.state().problem.isEmpty());
+        QCOMPARE(sqlOn(path, {QStringLiteral("PRAGMA journal_mode")}), QStringLiteral("wal"));
+    }
+    QCOMPARE(sqlOn(path, {QStringLiteral("PRAGMA user_version")}), QString::number(HistoryVersion));
+    QCOMPARE(columnsOf(path), DocumentedColumns);
+}
+
+void TestGameHistory::versionOneMigratesKeepingEveryGame()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    const QString script = QString::fromUtf8(fileBytes(QStringLiteral(HISTORY_FIXTURES_DIR "/history-v1.sql")));
+    QStringList statements;
+    for (const QString &line : script.split(QLatin1Char('\n'))) {
+        if (!line.isEmpty() && !line.startsWith(QLatin1String("--")))
+            statements << line;
+    }
+    sqlOn(path, statements);
+    QCOMPARE(sqlOn(path, {QStringLiteral("PRAGMA user_version")}), QStringLiteral("1"));
+
+    SqlGameHistory history(path);
+    QCOMPARE(history.state().access, HistoryState::Access::Writable);
+    const QList<StoredGame> games = history.games();
+    const QStringList expected = {
+        QStringLiteral("2026-11-02T08:15:00.250Z  1 1 0"),
+        QStringLiteral("1 0 0 0 1 0 60 512.5"),
+        QStringLiteral("2 1 2 1 0 1 -100 731"),
+        QStringLiteral("2026-11-02T08:20:41.000Z  2 2 1"),
+        QStringLiteral("1 4 3 3 1 2 10 -"),
+    };
+    QCOMPARE(fieldsOf(games), expected);
+    QCOMPARE(sqlOn(path, {QStringLiteral("PRAGMA user_version")}), QString::number(HistoryVersion));
+    QCOMPARE(sqlOn(path, {QStringLiteral("SELECT group_concat(congruent) FROM answers ORDER BY game_id, question")}),
+             QStringLiteral("1,0,0"));
+    QCOMPARE(columnsOf(path), DocumentedColumns);
+    QVERIFY(history.store(sampleGame(3, utc("2026-11-03T09:00:00.000Z"), 3)));
+}
+
+void TestGameHistory::gamesReadBackAsWrittenAfterReopening()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    QList<StoredGame> written = {
+        sampleGame(1, utc("2026-12-01T23:59:59.999Z"), 11),
+        sampleGame(2, utc("2026-12-02T00:00:01.000Z"), 12, GameOutcome::Stopped, 17),
+        sampleGame(1, utc("2026-12-03T10:00:00.000Z"), 13, GameOutcome::Stopped, 0),
+    };
+    written[2].style.reset();
+    {
+        SqlGameHistory history(path);
+        for (const StoredGame &game : std::as_const(written))
+            QVERIFY(history.store(game));
+    }
+    SqlGameHistory reopened(path);
+    QCOMPARE(reopened.state().access, HistoryState::Access::Writable);
+    QCOMPARE(fieldsOf(reopened.games()), fieldsOf(written));
+    QCOMPARE(sqlOn(path, {QStringLiteral("SELECT count(*) FROM answers")}), QStringLiteral("67"));
+}
+
+void TestGameHistory::clearLeavesNoGameAndNoBytesOfOne()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    SqlGameHistory history(path);
+    StoredGame game = sampleGame(1, utc("2026-12-01T10:00:00.000Z"), 5);
+    QVERIFY(history.store(game));
+    QVERIFY(history.clear());
+    QVERIFY(history.games().isEmpty());
+    for (const QString &file : {path, path + QStringLiteral("-wal")})
+        QVERIFY2(!fileBytes(file).contains("2026-12-01T10:00:00"), qPrintable(file));
+    QVERIFY(history.store(game));
+    QCOMPARE(history.games().size(), 1);
+}
+
+void TestGameHistory::csvOfTheHistoryLeadsEachRowWithStartAndStyle()
+{
+    StoredGame first = gameOf("2026-12-01T10:00:00.500Z", {timed(0, 0, true, 512.24)});
+    first.record.number = 3;
+    StoredGame second = gameOf("2026-12-02T10:00:00.000Z", {timed(1, 2, false, 700)}, GameOutcome::Stopped);
+    second.style.reset();
+    second.record.number = 1;
+    const QByteArray expected = "\xEF\xBB\xBF"
+                                "started_utc,style,game,outcome,advanced,question,word,ink,answer,correct,congruent,ticks,reward,reaction_ms\r\n"
+                                "2026-12-01T10:00:00.500Z,words,3,finished,0,1,くろ,くろ,くろ,1,1,0,60,512.2\r\n"
+                                "2026-12-02T10:00:00.000Z,,1,stopped,0,1,あか,あお,みどり,0,0,0,-100,700.0\r\n";
+    QCOMPARE(QString::fromUtf8(historyCsv({first, second})), QString::fromUtf8(expected));
+}
+
+void TestGameHistory::daysPoolTheirFinishedGames()
+{
+    QList<AnswerRecord> day1a, day1b;
+    for (int i = 0; i < 8; ++i) {
+        day1a << timed(0, 0, true, 500 + i) << timed(1, 2, true, 600 + i);
+        day1b << timed(2, 2, true, 520 + i) << timed(3, 4, true, 640 + i);
+    }
+    day1b << timed(3, 4, false, 900);
+    const QList<StoredGame> games = {
+        gameOf("2026-12-01T08:00:00.000Z", day1a),
+        gameOf("2026-12-01T23:30:00.000Z", day1b),
+        gameOf("2026-12-01T12:00:00.000Z", {timed(0, 0, true, 100)}, GameOutcome::Stopped),
+        gameOf("2026-12-03T00:10:00.000Z", {timed(0, 0, true, 450), timed(1, 2, true, 480)}),
+    };
+    const QList<DaySummary> days = summarizeDays(games, QTimeZone::utc());
+    QCOMPARE(days.size(), 2);
+    QCOMPARE(days[0].day, QDate(2026, 12, 1));
+    QCOMPARE(days[0].games, 2);
+    QCOMPARE(days[0].answers, 33);
+    QCOMPARE(days[0].right, 32);
+    QCOMPARE(days[0].effect.effectMs, summarizeEffect(day1a + day1b).effectMs);
+    QVERIFY(days[0].effect.effectIntervalMs);
+    QCOMPARE(days[1].day, QDate(2026, 12, 3));
+    QCOMPARE(days[1].medianRightMs, 465.0);
+    QVERIFY(!days[1].effect.effectIntervalMs);
+
+    // A game late in the evening in Tokyo belongs to the next day there.
+    const QList<DaySummary> tokyo = summarizeDays(games, QTimeZone("Asia/Tokyo"));
+    QCOMPARE(tokyo.size(), 3);
+    QCOMPARE(tokyo[1].day, QDate(2026, 12, 2));
+    QCOMPARE(tokyo[1].games, 1);
+}
+
+QTEST_GUILESS_MAIN(TestGameHistory)
+#include "tst_gamehistory.moc"
