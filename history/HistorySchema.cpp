@@ -43,25 +43,17 @@ const std::array<QStringList, HistoryVersion> Steps = {
 
 QSqlError migrateHistory(QSqlDatabase &database, int from)
 {
+    QSqlQuery query(database);
     for (int version = from + 1; version <= HistoryVersion; ++version) {
-        if (!database.transaction())
-            return database.lastError();
-        QSqlQuery query(database);
-        QStringList statements = Steps[size_t(version - 1)];
-        statements << QStringLiteral("PRAGMA user_version = %1").arg(version);
+        // Statements rather than the driver's transaction calls, which lose SQLite's error code.
+        QStringList statements = QStringList{QStringLiteral("BEGIN IMMEDIATE")} + Steps[size_t(version - 1)];
+        statements << QStringLiteral("PRAGMA user_version = %1").arg(version) << QStringLiteral("COMMIT");
         for (const QString &statement : std::as_const(statements)) {
             if (!query.exec(statement)) {
                 const QSqlError error = query.lastError();
-                query.finish();
-                database.rollback();
+                query.exec(QStringLiteral("ROLLBACK"));
                 return error;
             }
-        }
-        query.finish();
-        if (!database.commit()) {
-            const QSqlError error = database.lastError();
-            database.rollback();
-            return error;
         }
     }
     return {};

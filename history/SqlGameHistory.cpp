@@ -94,6 +94,14 @@ std::optional<QuizColor> colorFrom(const QString &word)
     return std::nullopt;
 }
 
+/// Runs one statement; the driver's own transaction calls lose SQLite's error code.
+QSqlError execute(const QSqlDatabase &database, const QString &statement)
+{
+    QSqlQuery query(database);
+    query.exec(statement);
+    return query.lastError();
+}
+
 } // namespace
 
 SqlGameHistory::SqlGameHistory(const QString &path)
@@ -234,7 +242,7 @@ void SqlGameHistory::open()
 
 bool SqlGameHistory::writeFailed(const QSqlError &error)
 {
-    database().rollback();
+    execute(database(), QStringLiteral("ROLLBACK"));
     m_state.problem = QStringLiteral("最後のゲームを履歴に書き込めませんでした：%1").arg(reason(error));
     return false;
 }
@@ -244,8 +252,8 @@ bool SqlGameHistory::store(const StoredGame &game)
     if (m_state.access != HistoryState::Access::Writable)
         return false;
     QSqlDatabase db = database();
-    if (!db.transaction())
-        return writeFailed(db.lastError());
+    if (const QSqlError error = execute(db, QStringLiteral("BEGIN IMMEDIATE")); error.isValid())
+        return writeFailed(error);
     {
         QSqlQuery insertGame(db);
         insertGame.prepare(QStringLiteral("INSERT INTO games (started_utc, style, run_game, outcome, advanced)"
@@ -278,8 +286,8 @@ bool SqlGameHistory::store(const StoredGame &game)
                 return writeFailed(insertAnswer.lastError());
         }
     }
-    if (!db.commit())
-        return writeFailed(db.lastError());
+    if (const QSqlError error = execute(db, QStringLiteral("COMMIT")); error.isValid())
+        return writeFailed(error);
     m_state.problem.clear();
     return true;
 }
@@ -330,13 +338,11 @@ bool SqlGameHistory::clear()
     if (m_state.access != HistoryState::Access::Writable)
         return false;
     QSqlDatabase db = database();
+    for (const char *statement : {"BEGIN IMMEDIATE", "DELETE FROM answers", "DELETE FROM games", "COMMIT"}) {
+        if (const QSqlError error = execute(db, QLatin1String(statement)); error.isValid())
+            return writeFailed(error);
+    }
     QSqlQuery query(db);
-    if (!db.transaction())
-        return writeFailed(db.lastError());
-    if (!query.exec(QStringLiteral("DELETE FROM answers")) || !query.exec(QStringLiteral("DELETE FROM games")))
-        return writeFailed(query.lastError());
-    if (!db.commit())
-        return writeFailed(db.lastError());
     // Deleted rows stay readable in free pages and in the journal until these rewrite them.
     if (!query.exec(QStringLiteral("VACUUM")) || !query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
         return writeFailed(query.lastError());
