@@ -1,21 +1,18 @@
 #include "ResultsWindow.h"
 
 #include "AnswerCsv.h"
-#include "Application.h"
+#include "CsvSaving.h"
 #include "DesignLook.h"
+#include "HistoryKeeper.h"
+#include "HistoryView.h"
 #include "ReactionChart.h"
 #include "ReactionStats.h"
 
 #include <QComboBox>
-#include <QDateTime>
-#include <QDir>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidget>
 
 namespace pekarun {
@@ -157,6 +154,8 @@ ResultsWindow::ResultsWindow(QWidget *owner, const AnswerLog &log)
         connect(ScopeBox, &QComboBox::currentIndexChanged, this, &ResultsWindow::showScope);
         showScope(0);
     }
+    const bool playing = !m_log.games().isEmpty() && m_log.games().constLast().outcome == GameOutcome::Playing;
+    addHistoryTab(this, closeButton, playing ? nullptr : &programHistory());
     centreOn(this, owner);
 }
 
@@ -215,17 +214,7 @@ void ResultsWindow::showGameEffects()
 
 void ResultsWindow::SaveButtonClick()
 {
-    const QString suggested = QDir::home().filePath(
-        QStringLiteral("pekarun-%1.csv").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"))));
-    // The dialog asks before it lets an existing file be chosen.
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("CSV に保存"), suggested,
-                                                      QStringLiteral("CSV ファイル (*.csv)"));
-    if (path.isEmpty())
-        return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(answersCsv(m_log)) < 0 || !file.commit())
-        QMessageBox::warning(this, TApplication::Title(),
-                             QStringLiteral("%1 に保存できませんでした。\n%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    saveCsv(this, answersCsv(m_log), QStringLiteral("pekarun"));
 }
 
 void ResultsWindow::CloseButtonClick()

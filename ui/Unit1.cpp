@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "DesignLook.h"
+#include "HistoryKeeper.h"
 #include "ResultsWindow.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -315,6 +316,8 @@ void TForm1::showIdleLook()
     CheckBox1->setEnabled(true);
     m_keyPreview = false;
     StartButton->setText(StartCaption);
+    // Every game, finished or stopped, ends here, with no question left to answer.
+    programHistory().keepEndedGames(m_game.answerLog(), answerStyle());
 }
 
 void TForm1::startTimer()
