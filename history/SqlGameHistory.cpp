@@ -57,7 +57,7 @@ QString reason(const QSqlError &error)
         why = QStringLiteral("SQLite のエラーです");
         break;
     }
-    const QString detail = error.driverText().isEmpty() ? error.databaseText() : error.driverText();
+    const QString detail = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
     return QStringLiteral("%1（%2）").arg(why, detail);
 }
 

@@ -247,8 +247,9 @@ void TestHistoryFaults::killedWriterLosesOnlyTheGameBeingWritten()
 {
     const quint32 seed = QRandomGenerator::global()->generate();
     QRandomGenerator moments(seed);
-    QSet<int> reported;
-    int lastCount = 0;
+    makeHistory(1);
+    QSet<int> reported{1};
+    int lastCount = 1;
     for (int run = 0; run < Kills; ++run) {
         QProcess child;
         const int first = (run + 1) * 1000;
