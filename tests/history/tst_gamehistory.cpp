@@ -1,5 +1,6 @@
 #include "HistoryCsv.h"
 #include "HistoryDays.h"
+#include "HistoryKeeper.h"
 #include "HistorySchema.h"
 #include "HistoryTestSupport.h"
 #include "SqlGameHistory.h"
@@ -48,6 +49,26 @@ StoredGame gameOf(const char *started, const QList<AnswerRecord> &answers, GameO
     return game;
 }
 
+/// Records what it is asked to store; refuses while full is set.
+class RecordingHistory : public GameHistory
+{
+public:
+    explicit RecordingHistory(QStringList *log) : m_log(log) {}
+    HistoryState state() const override { return {HistoryState::Access::Writable, {}, {}}; }
+    bool store(const StoredGame &game) override
+    {
+        *m_log << QStringLiteral("%1 %2 %3 %4").arg(full ? "refused" : "stored").arg(game.record.number).arg(styleName(game.style)).arg(game.record.answers.size());
+        return !full;
+    }
+    QList<StoredGame> games() override { return {}; }
+    bool clear() override { return true; }
+
+    static inline bool full = false;
+
+private:
+    QStringList *m_log;
+};
+
 } // namespace
 
 class TestGameHistory : public QObject
@@ -61,6 +82,7 @@ private Q_SLOTS:
     void clearLeavesNoGameAndNoBytesOfOne();
     void csvOfTheHistoryLeadsEachRowWithStartAndStyle();
     void daysPoolTheirFinishedGames();
+    void keeperOpensOnceAGameHasEndedAndRetriesWhatWasRefused();
 };
 
 // The README documents these columns for players who read the file themselves.
@@ -190,6 +212,43 @@ void TestGameHistory::daysPoolTheirFinishedGames()
     QCOMPARE(tokyo.size(), 3);
     QCOMPARE(tokyo[1].day, QDate(2026, 12, 2));
     QCOMPARE(tokyo[1].games, 1);
+}
+
+// Nothing of the history is opened before a game has ended; each ended game is
+// handed over once, and a game the history refused goes with the next one.
+void TestGameHistory::keeperOpensOnceAGameHasEndedAndRetriesWhatWasRefused()
+{
+    QStringList log;
+    int opened = 0;
+    HistoryKeeper keeper(QStringLiteral("/nowhere/history.sqlite"), [&](const QString &) {
+        ++opened;
+        return std::make_unique<RecordingHistory>(&log);
+    });
+    AnswerLog answers;
+    answers.beginGame(false);
+    answers.add(timed(0, 0, true, 500));
+    keeper.keepEndedGames(answers, AnswerStyle::Words);
+    QCOMPARE(opened, 0);
+
+    answers.endGame(GameOutcome::Stopped);
+    RecordingHistory::full = true;
+    keeper.keepEndedGames(answers, AnswerStyle::Words);
+    keeper.keepEndedGames(answers, AnswerStyle::Words);
+    QCOMPARE(opened, 1);
+    QCOMPARE(log, QStringList({"refused 1 words 1", "refused 1 words 1"}));
+
+    log.clear();
+    RecordingHistory::full = false;
+    answers.beginGame(true);
+    keeper.keepEndedGames(answers, AnswerStyle::Swatches);
+    QCOMPARE(log, QStringList({"stored 1 words 1"}));
+    answers.add(timed(1, 2, true, 600));
+    answers.add(timed(1, 2, false, 700));
+    answers.endGame(GameOutcome::Finished);
+    keeper.keepEndedGames(answers, AnswerStyle::Swatches);
+    keeper.keepEndedGames(answers, AnswerStyle::Swatches);
+    QCOMPARE(log, QStringList({"stored 1 words 1", "stored 2 swatches 2"}));
+    QCOMPARE(opened, 1);
 }
 
 QTEST_GUILESS_MAIN(TestGameHistory)
