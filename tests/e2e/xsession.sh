@@ -54,12 +54,19 @@ window_origin() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}'
 }
 
-# Copies the program and its chart module from folder to a folder of their
-# own, starts it on a private display and sets main to its main window.
+# Copies the program and its modules from folder to a folder of their own,
+# starts it on a private display with a data folder of its own (the history)
+# and sets main to its main window.
 start_game() {
     WORK_DIR=$(mktemp -d)
-    cp "$1/pekarun" "$1/pekarun-chart.so" "$WORK_DIR/"
+    cp "$1/pekarun" "$1/pekarun-chart.so" "$1/pekarun-history.so" "$WORK_DIR/"
+    export XDG_DATA_HOME="$WORK_DIR/data"
     start_xvfb
+    launch_game
+}
+
+# Starts the copied program again on the same display.
+launch_game() {
     "$WORK_DIR/pekarun" &
     GAME_PID=$!
     main=$(wait_window "ペカルン")
