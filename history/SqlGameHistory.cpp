@@ -87,11 +87,14 @@ std::optional<GameOutcome> outcomeFrom(const QString &text)
 
 std::optional<QuizColor> colorFrom(const QString &word)
 {
-    for (QuizColor color = 0; color < QuizColor(QuizColors.size()); ++color) {
-        if (ColorWord(color) == word)
-            return color;
-    }
-    return std::nullopt;
+    static const QStringList words = [] {
+        QStringList list;
+        for (QuizColor color = 0; color < QuizColor(QuizColors.size()); ++color)
+            list << ColorWord(color);
+        return list;
+    }();
+    const qsizetype index = words.indexOf(word);
+    return index < 0 ? std::nullopt : std::optional<QuizColor>(QuizColor(index));
 }
 
 /// Runs one statement; the driver's own transaction calls lose SQLite's error code.
