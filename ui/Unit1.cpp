@@ -316,8 +316,10 @@ void TForm1::showIdleLook()
     CheckBox1->setEnabled(true);
     m_keyPreview = false;
     StartButton->setText(StartCaption);
-    // Every game, finished or stopped, ends here, with no question left to answer.
-    programHistory().keepEndedGames(m_game.answerLog(), answerStyle());
+    // Every game, finished or stopped, ends here. It goes to the history after
+    // the paint that shows its end, which is already posted.
+    QMetaObject::invokeMethod(
+        this, [this, style = answerStyle()] { programHistory().keepEndedGames(m_game.answerLog(), style); }, Qt::QueuedConnection);
 }
 
 void TForm1::startTimer()
