@@ -51,6 +51,32 @@ std::optional<uchar> windowsOnlyByte(char16_t character)
     return std::nullopt;
 }
 
+// Japanese input on Linux gives the JIS standard's forms of these characters, where the
+// same keys on Windows give the ones code page 932 holds (0x8160 is 〜 in JIS and ～ here);
+// a name typed on either keeps its characters. Windows' best-fit table maps ¢ £ ¬ alike.
+struct JisForm {
+    char16_t jis;
+    char16_t codePage932;
+};
+constexpr std::array<JisForm, 7> JisForms{{
+    {u'\u301C', u'\uFF5E'}, // 〜
+    {u'\u2212', u'\uFF0D'}, // −
+    {u'\u2014', u'\u2015'}, // —
+    {u'\u2016', u'\u2225'}, // ‖
+    {u'\u00A2', u'\uFFE0'}, // ¢
+    {u'\u00A3', u'\uFFE1'}, // £
+    {u'\u00AC', u'\uFFE2'}, // ¬
+}};
+
+QChar codePage932Form(QChar character)
+{
+    for (const JisForm &form : JisForms) {
+        if (form.jis == character.unicode())
+            return QChar(form.codePage932);
+    }
+    return character;
+}
+
 qsizetype utf8CharacterLength(QByteArrayView text, qsizetype pos)
 {
     const uchar first = uchar(text[pos]);
@@ -110,7 +136,8 @@ QByteArray encodeAnsi(QStringView text)
             bytes += '?';
         } else {
             QStringEncoder encoder(AnsiCodecName);
-            const QByteArray encoded = encoder(QStringView(&character, 1));
+            const QChar stored = codePage932Form(character);
+            const QByteArray encoded = encoder(QStringView(&stored, 1));
             const bool substituted = encoder.hasError() || encoded.isEmpty() || encoded == "\xFC\xFC";
             bytes += substituted ? QByteArray("?") : encoded;
         }

@@ -31,7 +31,8 @@ qsizetype characterLength(QByteArrayView text, qsizetype pos, FileEncoding encod
 /// Text of file bytes, as the Windows code page 932 tables read it.
 QString decodeFileText(QByteArrayView bytes, FileEncoding encoding);
 
-/// File bytes of a text; what code page 932 cannot hold becomes '?'.
+/// File bytes of a text. In code page 932 the JIS forms of 〜 − — ‖ ¢ £ ¬ are stored as
+/// the characters it holds for them, and what it cannot hold at all becomes '?'.
 QByteArray encodeFileText(QStringView text, FileEncoding encoding);
 
 } // namespace pekarun

@@ -47,7 +47,9 @@ QByteArrayView withoutQuotes(QByteArrayView value)
 } // namespace
 
 IniText::IniText(QByteArray bytes)
-    : m_bytes(std::move(bytes))
+    : m_fileBytes(std::move(bytes))
+    , m_utf16(Utf16File::of(m_fileBytes))
+    , m_bytes(m_utf16 ? m_utf16->utf8Text() : m_fileBytes)
 {
     if (m_bytes.startsWith(Utf8ByteOrderMark)) {
         m_encoding = FileEncoding::Utf8;
@@ -177,9 +179,14 @@ IniText::KeyLookup IniText::find(QByteArrayView section, QByteArrayView key) con
     return lookup;
 }
 
+QByteArray IniText::fileBytes(const QByteArray &text) const
+{
+    return m_utf16 ? m_utf16->fileBytes(text) : text;
+}
+
 std::optional<QByteArray> IniText::value(QByteArrayView section, QByteArrayView key) const
 {
-    const KeyLookup lookup = find(section, key);
+    const KeyLookup lookup = find(trimmed(section), trimmed(key));
     if (!lookup.keyLine || !lookup.key.rawValue)
         return std::nullopt;
     QByteArray value = cutToWholeCharacters(withoutQuotes(*lookup.key.rawValue), MaxValueBytes);
@@ -190,19 +197,21 @@ std::optional<QByteArray> IniText::value(QByteArrayView section, QByteArrayView 
     return value;
 }
 
-QByteArray IniText::withValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) const
+QByteArray IniText::withValue(QByteArrayView paddedSection, QByteArrayView paddedKey, QByteArrayView value) const
 {
+    const QByteArrayView section = trimmed(paddedSection);
+    const QByteArrayView key = trimmed(paddedKey);
     const KeyLookup lookup = find(section, key);
     QByteArray result;
 
     if (lookup.keyLine) {
         if (lookup.key.rawValue && *lookup.key.rawValue == value)
-            return m_bytes;
+            return m_fileBytes;
         result = m_bytes.first(lookup.key.nameEnd);
         result += '=';
         result += value;
         result += QByteArrayView(m_bytes).sliced(lookup.keyLine->contentEnd);
-        return result;
+        return fileBytes(result);
     }
 
     QByteArray newLines;
@@ -227,7 +236,7 @@ QByteArray IniText::withValue(QByteArrayView section, QByteArrayView key, QByteA
         result += LineBreak; // the last line had no line break of its own
     result += newLines;
     result += QByteArrayView(m_bytes).sliced(insertAt);
-    return result;
+    return fileBytes(result);
 }
 
 } // namespace pekarun

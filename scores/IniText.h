@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileText.h"
+#include "Utf16File.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -10,12 +11,15 @@
 namespace pekarun {
 
 /// The bytes of an INI file, looked up and edited as the Windows profile functions
-/// do, without ever decoding the lines it does not touch.
+/// do, without ever decoding the lines it does not touch. A UTF-16 file is worked on as
+/// UTF-8 and handed back in its own form. Blanks around the section and key names asked
+/// for are ignored, and a new section or key is written without them.
 class IniText
 {
 public:
     explicit IniText(QByteArray bytes);
 
+    /// How the names and values given and returned are encoded (UTF-8 for a UTF-16 file).
     FileEncoding encoding() const { return m_encoding; }
 
     /// The value bytes as read (trimmed, unquoted, cut to 2047 bytes, then at a NUL), or nothing when
@@ -55,8 +59,11 @@ private:
     QByteArray folded(QByteArrayView name) const;
     bool matchesFolded(QByteArrayView name, QByteArrayView foldedName) const;
     QByteArray cutToWholeCharacters(QByteArrayView text, qsizetype maxBytes) const;
+    QByteArray fileBytes(const QByteArray &text) const;
 
-    QByteArray m_bytes;
+    QByteArray m_fileBytes;
+    std::optional<Utf16File> m_utf16;
+    QByteArray m_bytes; // the text worked on: the file's bytes, or a UTF-16 file's text as UTF-8
     FileEncoding m_encoding = FileEncoding::Ansi;
     qsizetype m_textBegin = 0;
 };

@@ -1,9 +1,10 @@
 // Arbitrary bytes as the score file: every read the program makes, then a
 // registration, which must read back as written and leave every line it had no
-// business with byte for byte where it was.
+// business with byte for byte where it was (in a UTF-16 file, every line of its text).
 #include "FileText.h"
 #include "Ranking.h"
 #include "ScoreFile.h"
+#include "Utf16File.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 using namespace pekarun;
 
@@ -136,12 +138,19 @@ bool inTable(const Line &line, AnswerStyle style)
     return false;
 }
 
+// A UTF-16 file's lines are those of its text, which the reader works on as UTF-8.
+QByteArray textOf(const QByteArray &file)
+{
+    const std::optional<Utf16File> utf16 = Utf16File::of(file);
+    return utf16 ? utf16->utf8Text() : file;
+}
+
 // The registration may rewrite the entry key lines of its table's sections, add
 // such lines and the sections' headers, and end a last line that had no line break.
 void requireUnwrittenLinesKept(const QByteArray &before, const QByteArray &after, AnswerStyle style)
 {
-    const QList<Line> oldLines = classifiedLines(before);
-    const QList<Line> newLines = classifiedLines(after);
+    const QList<Line> oldLines = classifiedLines(textOf(before));
+    const QList<Line> newLines = classifiedLines(textOf(after));
     const auto mayBeWritten = [style](const Line &line) {
         return (line.header || line.entryKey) && inTable(line, style);
     };
@@ -175,6 +184,8 @@ QString dataFile()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray before(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (const std::optional<Utf16File> utf16 = Utf16File::of(before))
+        require(utf16->fileBytes(utf16->utf8Text()) == before, "a UTF-16 file's text does not give back its bytes");
     const QString path = dataFile();
     {
         QFile file(path);

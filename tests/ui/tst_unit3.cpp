@@ -158,6 +158,9 @@ private Q_SLOTS:
         // Hangul is missing from code page 932 and is stored as one "?".
         QTest::newRow("11 half-width + 1 unmapped") << QStringLiteral("abcdefghijk한") << true;
         QTest::newRow("12 half-width + 1 unmapped") << QStringLiteral("abcdefghijkl한") << false;
+        // The JIS forms Linux input gives are stored as their two-byte code page 932 forms.
+        QTest::newRow("6 JIS forms") << QStringLiteral("〜−—‖¢£") << true;
+        QTest::newRow("6 JIS forms + 1 half-width") << QStringLiteral("〜−—‖¢£1") << false;
     }
 
     void nameLengthRule()

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+
+namespace pekarun {
+
+/// A file that starts with a UTF-16 byte-order mark, which the Windows profile functions
+/// read and write as UTF-16 text. Its text is handed out as UTF-8, after the UTF-8 mark,
+/// so that the byte-wise INI reader works on it, and turned back into the file's form.
+/// Nothing is lost either way: a lone surrogate becomes a three-byte sequence of its own,
+/// and an odd last byte is kept for the end of the file.
+class Utf16File
+{
+public:
+    /// Nothing unless the bytes start with a UTF-16 byte-order mark (either byte order).
+    static std::optional<Utf16File> of(QByteArrayView fileBytes);
+
+    /// The file's text as UTF-8, starting with the UTF-8 byte-order mark.
+    const QByteArray &utf8Text() const { return m_utf8Text; }
+
+    /// The file's bytes for a UTF-8 text that starts with the UTF-8 mark: this file's
+    /// mark and byte order, and its odd last byte if it had one.
+    QByteArray fileBytes(QByteArrayView utf8Text) const;
+
+private:
+    Utf16File(QByteArrayView fileBytes, bool bigEndian);
+
+    bool m_bigEndian = false;
+    QByteArray m_utf8Text;
+    QByteArray m_oddLastByte;
+};
+
+} // namespace pekarun
