@@ -28,20 +28,6 @@ answer_wrong() {
     done
 }
 
-quit_game() {
-    focus_window "$main"
-    choose_menu_item 0 2
-    for _ in $(seq 100); do
-        kill -0 "$GAME_PID" 2>/dev/null || break
-        sleep 0.05
-    done
-    if kill -0 "$GAME_PID" 2>/dev/null; then
-        echo "終了 did not end the program" >&2
-        exit 1
-    fi
-    wait "$GAME_PID" || true
-}
-
 start_game "$(dirname "$program")"
 history="$XDG_DATA_HOME/pekarun/history.sqlite"
 sql_mapped && { echo "SQL is loaded before the first game" >&2; exit 1; }

@@ -82,6 +82,21 @@ choose_menu_item() {
     xdotool mousemove $((menu_left + 15)) $((top + menu_height + 14 + 24 * $2)) click 1
 }
 
+# Chooses "終了", the third item of the first menu, and waits for the program to end.
+quit_game() {
+    focus_window "$main"
+    choose_menu_item 0 2
+    for _ in $(seq 100); do
+        kill -0 "$GAME_PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    if kill -0 "$GAME_PID" 2>/dev/null; then
+        echo "終了 did not end the program" >&2
+        exit 1
+    fi
+    wait "$GAME_PID" || true
+}
+
 # Sets left, top and menu_height of the main window, and the area of the
 # question word on the screen.
 measure_main_window() {
