@@ -41,22 +41,32 @@ const std::array<QStringList, HistoryVersion> Steps = {
 
 } // namespace
 
-QSqlError migrateHistory(QSqlDatabase &database, int from)
+QSqlError migrateHistory(QSqlDatabase &database)
 {
+    // Statements rather than the driver's transaction calls, which lose SQLite's error code.
     QSqlQuery query(database);
-    for (int version = from + 1; version <= HistoryVersion; ++version) {
-        // Statements rather than the driver's transaction calls, which lose SQLite's error code.
-        QStringList statements = QStringList{QStringLiteral("BEGIN IMMEDIATE")} + Steps[size_t(version - 1)];
-        statements << QStringLiteral("PRAGMA user_version = %1").arg(version) << QStringLiteral("COMMIT");
+    const auto failed = [&query] {
+        const QSqlError error = query.lastError();
+        query.exec(QStringLiteral("ROLLBACK"));
+        return error;
+    };
+    for (;;) {
+        if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return query.lastError();
+        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+            return failed();
+        const int version = query.value(0).toInt();
+        if (version >= HistoryVersion) {
+            query.exec(QStringLiteral("COMMIT"));
+            return {};
+        }
+        QStringList statements = Steps[size_t(version)];
+        statements << QStringLiteral("PRAGMA user_version = %1").arg(version + 1) << QStringLiteral("COMMIT");
         for (const QString &statement : std::as_const(statements)) {
-            if (!query.exec(statement)) {
-                const QSqlError error = query.lastError();
-                query.exec(QStringLiteral("ROLLBACK"));
-                return error;
-            }
+            if (!query.exec(statement))
+                return failed();
         }
     }
-    return {};
 }
 
 } // namespace pekarun

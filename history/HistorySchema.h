@@ -10,9 +10,11 @@ namespace pekarun {
 /// congruence, as the CSV export has them.
 inline constexpr int HistoryVersion = 2;
 
-/// Brings a database of version from (0 for an empty file) to HistoryVersion,
-/// each step in a transaction of its own, so an interrupted migration leaves
-/// a file of some earlier version. Returns the error that stopped it.
-QSqlError migrateHistory(QSqlDatabase &database, int from);
+/// Brings a database of an older version (0 for an empty file) to
+/// HistoryVersion, each step in a transaction of its own that first reads the
+/// version again, so an interrupted migration leaves a file of some earlier
+/// version and two programs migrating at once take turns. A newer version is
+/// left as it is. Returns the error that stopped it.
+QSqlError migrateHistory(QSqlDatabase &database);
 
 } // namespace pekarun

@@ -205,27 +205,25 @@ void SqlGameHistory::open()
         return setUnavailable(QStringLiteral("%1 はふつうのファイルではありません").arg(QDir::toNativeSeparators(m_path)));
     if (!looksLikeSqlite(m_path) && !keepAside(QStringLiteral("not-sqlite"), QStringLiteral("SQLite のファイルではなかった")))
         return;
-    if (!connect(false))
-        return;
-
-    int version = 0;
-    QSqlError error = checkFile(&version);
-    if (isDamage(error)) {
-        if (!keepAside(QStringLiteral("damaged"), QStringLiteral("壊れていた")) || !connect(false))
-            return;
-        error = checkFile(&version);
-    }
-    if (error.isValid())
-        return setUnavailable(reason(error));
-
-    if (version > HistoryVersion) {
-        disconnect();
+    // Read-only first: a file of a newer version must not change, not even by a checkpoint.
+    if (QFileInfo(m_path).size() > 0) {
         if (!connect(true))
             return;
-        m_state.access = HistoryState::Access::ReadOnly;
-        m_state.problem = QStringLiteral("履歴は新しい版のペカルンで作られています（版 %1）。変更しないよう、読むだけにします。").arg(version);
-        return;
+        int version = 0;
+        const QSqlError error = checkFile(&version);
+        if (version > HistoryVersion) {
+            m_state.access = HistoryState::Access::ReadOnly;
+            m_state.problem = QStringLiteral("履歴は新しい版のペカルンで作られています（版 %1）。変更しないよう、読むだけにします。").arg(version);
+            return;
+        }
+        disconnect();
+        if (isDamage(error) && !keepAside(QStringLiteral("damaged"), QStringLiteral("壊れていた")))
+            return;
+        if (error.isValid() && !isDamage(error))
+            return setUnavailable(reason(error));
     }
+    if (!connect(false))
+        return;
 
     QSqlDatabase db = database();
     QSqlQuery query(db);
@@ -237,8 +235,7 @@ void SqlGameHistory::open()
     if (!query.exec(QStringLiteral("PRAGMA synchronous = FULL")) || !query.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
         return setUnavailable(reason(query.lastError()));
     query.finish();
-    error = migrateHistory(db, version);
-    if (error.isValid())
+    if (const QSqlError error = migrateHistory(db); error.isValid())
         return setUnavailable(reason(error));
     m_state.access = HistoryState::Access::Writable;
 }

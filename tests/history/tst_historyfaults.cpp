@@ -201,8 +201,10 @@ void TestHistoryFaults::faultyFileNeverStopsTheGamesThatFollow()
         QCOMPARE(filesAfter, filesBefore);
     }
     if (!keptAsideAs.isEmpty()) {
-        const QStringList aside = QDir(folder()).entryList({QStringLiteral("history.sqlite.") + keptAsideAs + QStringLiteral("-*")},
-                                                           QDir::Files);
+        // The journal, if any, goes with the file.
+        QStringList aside = QDir(folder()).entryList({QStringLiteral("history.sqlite.") + keptAsideAs + QStringLiteral("-*")},
+                                                     QDir::Files);
+        aside.removeIf([](const QString &name) { return name.endsWith(QLatin1String("-wal")) || name.endsWith(QLatin1String("-shm")); });
         QCOMPARE(aside.size(), 1);
         QVERIFY(QRegularExpression(QStringLiteral("^history\\.sqlite\\.[a-z-]+-\\d{8}T\\d{6}Z$")).match(aside[0]).hasMatch());
         QCOMPARE(fileBytes(folder() + QLatin1Char('/') + aside[0]), before);
