@@ -225,19 +225,25 @@ void SqlGameHistory::open()
     if (!connect(false))
         return;
 
+    if (const QString problem = prepareForWriting(); !problem.isEmpty())
+        return setUnavailable(problem);
+    m_state.access = HistoryState::Access::Writable;
+}
+
+QString SqlGameHistory::prepareForWriting()
+{
     QSqlDatabase db = database();
     QSqlQuery query(db);
     // WAL: a killed writer never leaves the file half written, and readers do not wait for it.
     if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.next())
-        return setUnavailable(reason(query.lastError()));
+        return reason(query.lastError());
     if (query.value(0).toString() != QLatin1String("wal"))
-        return setUnavailable(QStringLiteral("WAL に切り替えられません（%1）").arg(query.value(0).toString()));
+        return QStringLiteral("WAL に切り替えられません（%1）").arg(query.value(0).toString());
     if (!query.exec(QStringLiteral("PRAGMA synchronous = FULL")) || !query.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
-        return setUnavailable(reason(query.lastError()));
-    query.finish();
+        return reason(query.lastError());
     if (const QSqlError error = migrateHistory(db); error.isValid())
-        return setUnavailable(reason(error));
-    m_state.access = HistoryState::Access::Writable;
+        return reason(error);
+    return {};
 }
 
 bool SqlGameHistory::writeFailed(const QSqlError &error)

@@ -30,6 +30,8 @@ private:
     /// The file's schema version, and whether SQLite finds it sound (a newer
     /// version is not checked).
     QSqlError checkFile(int *version) const;
+    /// WAL, full syncs and the current schema; the problem when they fail.
+    QString prepareForWriting();
     QSqlDatabase database() const;
     /// Renames the file and its journal aside; false when it could not.
     bool keepAside(const QString &kind, const QString &why);
