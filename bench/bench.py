@@ -1,7 +1,7 @@
 """Runs the benchmark builds on the X display in $DISPLAY and prints the table.
 
 bench.py <folder of the programs> <start-up pairs> <answers> <ticks> <registration runs>
-The folder holds pekarun, bare_window and registration_bench.
+The folder holds pekarun-traced, bare_window and registration_bench.
 """
 import ctypes
 import os
@@ -13,7 +13,7 @@ import sys
 import time
 
 folder, pairs, answers, ticks, registrations = sys.argv[1], *map(int, sys.argv[2:])
-game_path = os.path.join(folder, "pekarun")
+game_path = os.path.join(folder, "pekarun-traced")
 bare_path = os.path.join(folder, "bare_window")
 
 xdo_library = ctypes.CDLL("libxdo.so.3")

@@ -1,6 +1,6 @@
 """Reaction-time accuracy of the answer log, on the X display in $DISPLAY.
 
-reaction_bench.py <pekarun built with PEKARUN_BENCH> <answers> <seed>
+reaction_bench.py <pekarun-traced, the game built with PEKARUN_BENCH> <answers> <seed>
 
 Keys go through the X server by XTest at known moments, a random 150-450 ms
 after the paint that shows each question (the trace's "paint-end" line, on
@@ -90,8 +90,10 @@ def save_csv(main):
     time.sleep(0.3)
     xdotool("mousemove", str(left + 40), str(top + menu_height + 38), "click", "1")
     results = window_named("成績")
-    left, top, _ = origin(results)
-    xdotool("mousemove", str(left + 580 + 42), str(top + 511 + 12), "click", "1")
+    # The focus starts on 閉じる; the button before it is CSV に保存.
+    xdotool("windowfocus", "--sync", results)
+    time.sleep(0.3)
+    xdotool("key", "shift+Tab", "space")
     dialog = window_named("CSV に保存")
     xdotool("windowfocus", "--sync", dialog)
     time.sleep(0.3)

@@ -47,7 +47,13 @@ QString defaultHistoryPath()
 
 std::unique_ptr<GameHistory> openGameHistory(const QString &path)
 {
-    QLibrary library(QCoreApplication::applicationDirPath() + QStringLiteral("/pekarun-history"));
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    QLibrary library;
+    for (const QString &folder : {programFolder, programFolder + QStringLiteral("/" PEKARUN_MODULE_DIR_FROM_PROGRAM)}) {
+        library.setFileName(folder + QStringLiteral("/pekarun-history"));
+        if (library.load())
+            break;
+    }
     // The declaration in the header makes a changed signature fail to compile on both sides.
     using OpenFunction = decltype(&pekarunOpenGameHistory);
     const auto open = reinterpret_cast<OpenFunction>(library.resolve("pekarunOpenGameHistory"));

@@ -28,14 +28,14 @@ QList<DaySummary> summarizeDays(const QList<StoredGame> &games, const QTimeZone 
         for (const GameRecord *record : records) {
             answers << record->answers;
             for (const AnswerRecord &answer : record->answers) {
-                if (answer.right && answer.reactionMs)
+                if (answer.right && answer.reactionMs && countsInStatistics(answer))
                     rightTimes << *answer.reactionMs;
             }
         }
-        day.answers = int(answers.size());
-        day.right = int(std::count_if(answers.begin(), answers.end(), [](const AnswerRecord &a) { return a.right; }));
         day.medianRightMs = median(rightTimes);
         day.effect = summarizeEffect(answers);
+        day.answers = day.effect.congruent.answers + day.effect.incongruent.answers;
+        day.right = day.effect.congruent.right + day.effect.incongruent.right;
         days << day;
     }
     return days;

@@ -13,9 +13,10 @@ namespace pekarun {
 struct DaySummary {
     QDate day;
     int games = 0;
+    /// Answers that count in the statistics, and the right ones among them.
     int answers = 0;
     int right = 0;
-    /// Median reaction time of the day's timed right answers.
+    /// Median reaction time of the day's timed right answers that count.
     std::optional<double> medianRightMs;
     /// The interference effect and its interval, empty where the answers are too few.
     EffectSummary effect;

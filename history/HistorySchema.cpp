@@ -1,5 +1,7 @@
 #include "HistorySchema.h"
 
+#include "ReactionStats.h"
+
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -34,7 +36,11 @@ const std::array<QStringList, HistoryVersion> Steps = {
     QStringList{
         QStringLiteral("ALTER TABLE games ADD COLUMN style TEXT"),
         QStringLiteral("ALTER TABLE answers ADD COLUMN congruent INTEGER NOT NULL DEFAULT 0"),
-        QStringLiteral("UPDATE answers SET congruent = (word = ink)"),
+        QStringLiteral("ALTER TABLE answers ADD COLUMN auto_repeat INTEGER NOT NULL DEFAULT 0"),
+        QStringLiteral("ALTER TABLE answers ADD COLUMN counted INTEGER NOT NULL DEFAULT 1"),
+        // Version 1 kept no auto-repeats, so the floor alone decided what counted.
+        QStringLiteral("UPDATE answers SET congruent = (word = ink), counted = (reaction_ms IS NULL OR reaction_ms >= %1)")
+            .arg(AnticipationFloorMs),
         QStringLiteral("CREATE INDEX games_by_start ON games (started_utc)"),
     },
 };

@@ -7,7 +7,7 @@ namespace pekarun {
 
 /// The version this program writes, kept in the file's PRAGMA user_version.
 /// 1: games and answers; 2: adds each game's answer style and each answer's
-/// congruence, as the CSV export has them.
+/// congruence, auto-repeat and whether it counted, as the CSV export has them.
 inline constexpr int HistoryVersion = 2;
 
 /// Brings a database of an older version (0 for an empty file) to

@@ -1,6 +1,7 @@
 #include "SqlGameHistory.h"
 
 #include "HistorySchema.h"
+#include "ReactionStats.h"
 
 #include <QDir>
 #include <QFile>
@@ -275,8 +276,8 @@ bool SqlGameHistory::store(const StoredGame &game)
 
         QSqlQuery insertAnswer(db);
         insertAnswer.prepare(QStringLiteral(
-            "INSERT INTO answers (game_id, question, word, ink, answer, correct, congruent, ticks, reward, reaction_ms)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            "INSERT INTO answers (game_id, question, word, ink, answer, correct, congruent, ticks, reward, reaction_ms,"
+            " auto_repeat, counted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (const AnswerRecord &answer : game.record.answers) {
             insertAnswer.addBindValue(gameId);
             insertAnswer.addBindValue(answer.question);
@@ -288,6 +289,8 @@ bool SqlGameHistory::store(const StoredGame &game)
             insertAnswer.addBindValue(answer.ticks);
             insertAnswer.addBindValue(answer.reward);
             insertAnswer.addBindValue(answer.reactionMs ? QVariant(*answer.reactionMs) : QVariant(QMetaType::fromType<double>()));
+            insertAnswer.addBindValue(int(answer.autoRepeat));
+            insertAnswer.addBindValue(int(countsInStatistics(answer)));
             if (!insertAnswer.exec())
                 return writeFailed(insertAnswer.lastError());
         }
@@ -320,8 +323,8 @@ QList<StoredGame> SqlGameHistory::games()
         gameIndex.insert(query.value(0).toLongLong(), games.size());
         games << game;
     }
-    if (!query.exec(QStringLiteral("SELECT game_id, question, word, ink, answer, correct, ticks, reward, reaction_ms"
-                                   " FROM answers ORDER BY game_id, question")))
+    if (!query.exec(QStringLiteral("SELECT game_id, question, word, ink, answer, correct, ticks, reward, reaction_ms,"
+                                   " auto_repeat FROM answers ORDER BY game_id, question")))
         return {};
     while (query.next()) {
         const auto index = gameIndex.constFind(query.value(0).toLongLong());
@@ -334,6 +337,7 @@ QList<StoredGame> SqlGameHistory::games()
                             query.value(6).toInt(), query.value(7).toInt(), std::nullopt};
         if (!query.value(8).isNull())
             answer.reactionMs = query.value(8).toDouble();
+        answer.autoRepeat = query.value(9).toBool();
         games[*index].record.answers << answer;
     }
     return games;

@@ -1,5 +1,7 @@
 #include "AnswerCsv.h"
 
+#include "ReactionStats.h"
+
 #include <QStringList>
 
 namespace pekarun {
@@ -38,7 +40,8 @@ QByteArray answersCsv(const QList<GameRecord> &games, const GameColumns &leading
     const QString lineEnd = QStringLiteral("\r\n");
     for (const QString &name : leading.names)
         text += name + QLatin1Char(',');
-    text += QStringLiteral("game,outcome,advanced,question,word,ink,answer,correct,congruent,ticks,reward,reaction_ms")
+    text += QStringLiteral("game,outcome,advanced,question,word,ink,answer,correct,congruent,ticks,reward,reaction_ms,"
+                          "auto_repeat,counted")
         + lineEnd;
     for (qsizetype index = 0; index < games.size(); ++index) {
         const GameRecord &game = games[index];
@@ -57,6 +60,8 @@ QByteArray answersCsv(const QList<GameRecord> &games, const GameColumns &leading
                 QString::number(answer.ticks),
                 QString::number(answer.reward),
                 answer.reactionMs ? QString::number(*answer.reactionMs, 'f', 1) : QString(),
+                flag(answer.autoRepeat),
+                flag(countsInStatistics(answer)),
             };
             text += fields.join(QLatin1Char(',')) + lineEnd;
         }

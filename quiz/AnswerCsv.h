@@ -11,7 +11,9 @@ namespace pekarun {
 
 /// Every recorded answer as CSV for spreadsheet programs: UTF-8 with a byte
 /// order mark, a header row, CRLF line ends, one row per answer. Colours are
-/// their words; a reaction time left unknown is an empty field.
+/// their words; a reaction time left unknown is an empty field, as is an
+/// auto-repeat's. The last columns say whether the press was a held key's
+/// auto-repeat and whether the answer counts in the statistics.
 QByteArray answersCsv(const AnswerLog &log);
 
 /// Columns put before the answer columns: their names, and their values for

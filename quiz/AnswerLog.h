@@ -19,8 +19,11 @@ struct AnswerRecord {
     qint32 ticks = 0;  ///< whole clock ticks since the question appeared
     qint32 reward = 0; ///< points the answer added; the penalty is negative
     /// From the end of the paint that showed the question to the input's own
-    /// timestamp; empty when unknown or when the input came before that paint.
+    /// timestamp, below zero when the input came before that paint; empty when
+    /// unknown or when the press was a key's auto-repeat.
     std::optional<double> reactionMs;
+    /// The press was the window system repeating a held key, not a reaction.
+    bool autoRepeat = false;
 
     bool congruent() const { return word == ink; }
 };

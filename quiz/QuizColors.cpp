@@ -19,6 +19,17 @@ TColor ColorValue(QuizColor color)
     return QuizColors.at(color).color;
 }
 
+TColor ShownColor(TColor color, InkPalette palette)
+{
+    if (palette == InkPalette::ColorVision) {
+        for (const QuizColorInfo &info : QuizColors) {
+            if (info.color == color)
+                return info.colorVisionColor;
+        }
+    }
+    return color;
+}
+
 std::optional<TColor> AnswerColor(const QString &buttonName)
 {
     const std::optional<QuizColor> index = AnswerIndex(buttonName);

@@ -58,7 +58,7 @@ void QuizGame::Answer(const QString &buttonName)
     Answer(buttonName, std::nullopt);
 }
 
-void QuizGame::Answer(const QString &buttonName, std::optional<double> reactionMs)
+void QuizGame::Answer(const QString &buttonName, std::optional<double> reactionMs, bool autoRepeat)
 {
     const std::optional<QuizColor> answered = AnswerIndex(buttonName);
     if (!m_running || !answered)
@@ -69,7 +69,8 @@ void QuizGame::Answer(const QString &buttonName, std::optional<double> reactionM
         RightAns();
     else
         WrongAns();
-    m_log.add({m_questionCount, m_word, m_inkIndex, *answered, right, m_ansTime, m_score - scoreBefore, reactionMs});
+    m_log.add({m_questionCount, m_word, m_inkIndex, *answered, right, m_ansTime, m_score - scoreBefore, reactionMs,
+               autoRepeat});
     m_display.showRightRate(QStringLiteral("%1/%2  %3%")
                                 .arg(m_rightCount)
                                 .arg(m_questionCount)

@@ -28,8 +28,9 @@ public:
     void Tick();
     /// Judges the answer given by the named answer button.
     void Answer(const QString &buttonName);
-    /// The same, with the reaction time the window measured for the log.
-    void Answer(const QString &buttonName, std::optional<double> reactionMs);
+    /// The same, with the reaction time the window measured for the log and
+    /// whether the press was a held key's auto-repeat.
+    void Answer(const QString &buttonName, std::optional<double> reactionMs, bool autoRepeat = false);
 
     /// Reward of a right answer given after ansTime ticks.
     static qint32 Reward(qint32 ansTime, bool advanced);

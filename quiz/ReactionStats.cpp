@@ -7,7 +7,8 @@ namespace pekarun {
 
 namespace {
 
-constexpr double MedianConfidence = 0.975;
+constexpr double MedianConfidence = 0.95;
+constexpr double Normal975 = 1.959963984540054; // the standard normal's 97.5 % quantile
 
 /// P(B = i) for B ~ binomial(n, 1/2), in logs so that long runs do not underflow.
 double binomialHalf(qsizetype n, qsizetype i)
@@ -16,34 +17,62 @@ double binomialHalf(qsizetype n, qsizetype i)
                     - double(n) * std::log(2.0));
 }
 
-QList<double> rightTimes(const QList<AnswerRecord> &answers)
+/// The standard normal quantile of p in (0, 1). Bisection on std::erfc is
+/// exact to the last bit and short; one quantile does not justify a library.
+double normalQuantile(double p)
 {
-    QList<double> times;
-    for (const AnswerRecord &answer : answers) {
-        if (answer.right && answer.reactionMs)
-            times << *answer.reactionMs;
+    double low = -40, high = 40;
+    for (int step = 0; step < 200 && low < high; ++step) {
+        const double middle = (low + high) / 2;
+        if (middle == low || middle == high)
+            break;
+        (0.5 * std::erfc(-middle / std::sqrt(2.0)) < p ? low : high) = middle;
     }
-    return times;
+    return (low + high) / 2;
 }
 
 ConditionSummary summarizeCondition(const QList<AnswerRecord> &answers)
 {
     ConditionSummary summary;
-    summary.answers = int(answers.size());
-    summary.right = int(std::count_if(answers.begin(), answers.end(), [](const AnswerRecord &a) { return a.right; }));
-    const QList<double> times = rightTimes(answers);
+    QList<double> times;
+    for (const AnswerRecord &answer : answers) {
+        if (!countsInStatistics(answer))
+            continue;
+        ++summary.answers;
+        summary.right += answer.right;
+        if (answer.right && answer.reactionMs)
+            times << *answer.reactionMs;
+    }
+    summary.timedRight = int(times.size());
     summary.medianMs = median(times);
     summary.medianIntervalMs = medianInterval(times, MedianConfidence);
+    summary.medianStandardErrorMs = medianStandardError(times);
     return summary;
 }
 
+CellSummary cellOf(const QList<AnswerRecord> &answers)
+{
+    const ConditionSummary condition = summarizeCondition(answers);
+    return {condition.answers, condition.answers - condition.right, condition.timedRight, condition.medianMs};
+}
+
 } // namespace
+
+bool countsInStatistics(const AnswerRecord &answer)
+{
+    return !answer.autoRepeat && !(answer.reactionMs && *answer.reactionMs < AnticipationFloorMs);
+}
 
 std::optional<double> ConditionSummary::accuracy() const
 {
     if (answers == 0)
         return std::nullopt;
     return double(right) / double(answers);
+}
+
+int ConditionSummary::answersStillNeeded() const
+{
+    return std::max(0, MinTimedRightAnswers - timedRight);
 }
 
 std::optional<double> median(QList<double> values)
@@ -69,6 +98,20 @@ std::optional<Interval> medianInterval(QList<double> values, double confidence)
     return Interval{values[k - 1], values[n - k]};
 }
 
+std::optional<double> medianStandardError(QList<double> values)
+{
+    const qsizetype n = values.size();
+    if (n < 2)
+        return std::nullopt;
+    const auto c = std::max<qsizetype>(1, qsizetype(std::lround((double(n) + 1) / 2 - std::sqrt(double(n)))));
+    double below = 0; // P(B <= c-1)
+    for (qsizetype i = 0; i < c; ++i)
+        below += binomialHalf(n, i);
+    std::sort(values.begin(), values.end());
+    const double z = normalQuantile(1 - below);
+    return (values[n - c] - values[c - 1]) / (2 * z);
+}
+
 EffectSummary summarizeEffect(const QList<AnswerRecord> &answers)
 {
     QList<AnswerRecord> congruent, incongruent;
@@ -78,30 +121,50 @@ EffectSummary summarizeEffect(const QList<AnswerRecord> &answers)
     EffectSummary summary;
     summary.congruent = summarizeCondition(congruent);
     summary.incongruent = summarizeCondition(incongruent);
+    summary.leftOut = int(std::count_if(answers.begin(), answers.end(),
+                                        [](const AnswerRecord &answer) { return !countsInStatistics(answer); }));
     const ConditionSummary &con = summary.congruent;
     const ConditionSummary &inc = summary.incongruent;
-    if (con.medianMs && inc.medianMs)
-        summary.effectMs = *inc.medianMs - *con.medianMs;
-    if (con.medianIntervalMs && inc.medianIntervalMs)
-        summary.effectIntervalMs = Interval{inc.medianIntervalMs->low - con.medianIntervalMs->high,
-                                            inc.medianIntervalMs->high - con.medianIntervalMs->low};
+    if (con.answersStillNeeded() > 0 || inc.answersStillNeeded() > 0)
+        return summary;
+    const double effect = *inc.medianMs - *con.medianMs;
+    const double halfWidth = Normal975 * std::hypot(*con.medianStandardErrorMs, *inc.medianStandardErrorMs);
+    summary.effectMs = effect;
+    summary.effectIntervalMs = Interval{effect - halfWidth, effect + halfWidth};
     return summary;
 }
 
-WordInkGrid summarizeGrid(const QList<AnswerRecord> &answers)
+QList<GameEffect> summarizeGames(const AnswerLog &log)
 {
-    std::array<std::array<QList<AnswerRecord>, QuizColors.size()>, QuizColors.size()> cells;
-    for (const AnswerRecord &answer : answers)
-        cells.at(size_t(answer.word)).at(size_t(answer.ink)) << answer;
-
-    WordInkGrid grid;
-    for (size_t word = 0; word < QuizColors.size(); ++word) {
-        for (size_t ink = 0; ink < QuizColors.size(); ++ink) {
-            const ConditionSummary cell = summarizeCondition(cells[word][ink]);
-            grid[word][ink] = {cell.answers, cell.answers - cell.right, cell.medianMs};
-        }
+    QList<GameEffect> games;
+    for (const GameRecord &game : log.games()) {
+        if (game.outcome == GameOutcome::Finished)
+            games << GameEffect{game.number, summarizeEffect(game.answers)};
     }
-    return grid;
+    return games;
+}
+
+WordInkSummary summarizeGrid(const QList<AnswerRecord> &answers)
+{
+    constexpr size_t Colors = QuizColors.size();
+    std::array<std::array<QList<AnswerRecord>, Colors>, Colors> cells;
+    std::array<QList<AnswerRecord>, Colors> byInk, byWord;
+    for (const AnswerRecord &answer : answers) {
+        cells.at(size_t(answer.word)).at(size_t(answer.ink)) << answer;
+        byInk.at(size_t(answer.ink)) << answer;
+        byWord.at(size_t(answer.word)) << answer;
+    }
+
+    WordInkSummary summary;
+    for (size_t word = 0; word < Colors; ++word) {
+        for (size_t ink = 0; ink < Colors; ++ink)
+            summary.cells[word][ink] = cellOf(cells[word][ink]);
+    }
+    for (size_t color = 0; color < Colors; ++color) {
+        summary.byInk[color] = cellOf(byInk[color]);
+        summary.byWord[color] = cellOf(byWord[color]);
+    }
+    return summary;
 }
 
 } // namespace pekarun

@@ -11,35 +11,72 @@ struct Interval {
     double high = 0;
 };
 
+/// A press sooner than this after the question's paint was made before the
+/// word could be read: a guess, not a reaction.
+inline constexpr double AnticipationFloorMs = 150;
+
+/// Each condition needs this many timed right answers before the effect and
+/// its interval are shown.
+inline constexpr int MinTimedRightAnswers = 5;
+
+/// Whether an answer enters any statistic: auto-repeats and presses under the
+/// floor are left out of accuracies, medians and intervals alike.
+bool countsInStatistics(const AnswerRecord &answer);
+
 /// Reaction times are taken from right answers only, as is usual for this
-/// effect: a wrong answer is a different act, not a slow right one.
+/// effect: a wrong answer is a different act, not a slow right one. Every
+/// count is of answers that count in the statistics.
 struct ConditionSummary {
     int answers = 0;
     int right = 0;
+    /// Right answers with a reaction time: the ones the median rests on.
+    int timedRight = 0;
     std::optional<double> medianMs;
-    /// Interval of the median at the confidence summarizeEffect uses.
+    /// The median's distribution-free 95 % interval (see medianInterval).
     std::optional<Interval> medianIntervalMs;
+    /// The median's standard error (see medianStandardError).
+    std::optional<double> medianStandardErrorMs;
 
     std::optional<double> accuracy() const;
+    /// Timed right answers still missing before the effect can be shown.
+    int answersStillNeeded() const;
 };
 
 struct EffectSummary {
     ConditionSummary congruent;
     ConditionSummary incongruent;
-    /// Incongruent median minus congruent median.
+    /// Answers left out of every statistic: auto-repeats and anticipations.
+    int leftOut = 0;
+    /// Incongruent median minus congruent median; empty until each condition
+    /// has MinTimedRightAnswers timed right answers.
     std::optional<double> effectMs;
-    /// At least 95 %; empty while either condition has fewer than 7 timed right answers.
+    /// The Price–Bonett 95 % interval of effectMs, present whenever it is.
     std::optional<Interval> effectIntervalMs;
+};
+
+/// One finished game's effect, for the trend across games.
+struct GameEffect {
+    int gameNumber = 0;
+    EffectSummary summary;
 };
 
 struct CellSummary {
     int answers = 0;
     int errors = 0;
+    int timedRight = 0;
     std::optional<double> medianMs;
 };
 
 /// Indexed [word][ink] in the colour table's order.
 using WordInkGrid = std::array<std::array<CellSummary, QuizColors.size()>, QuizColors.size()>;
+
+/// The grid with its margins: the same figures pooled over all words for each
+/// ink, and over all inks for each word.
+struct WordInkSummary {
+    WordInkGrid cells;
+    std::array<CellSummary, QuizColors.size()> byInk;
+    std::array<CellSummary, QuizColors.size()> byWord;
+};
 
 std::optional<double> median(QList<double> values);
 
@@ -48,12 +85,24 @@ std::optional<double> median(QList<double> values);
 /// distribution, is at least confidence. Empty when even k = 1 falls short.
 std::optional<Interval> medianInterval(QList<double> values, double confidence);
 
-/// The interference effect. Its interval combines the two medians' intervals
-/// at 97.5 % each, [inc.low - con.high, inc.high - con.low]: when both hold,
-/// which happens with at least 95 % chance (Bonferroni), it holds the true
-/// difference. It assumes nothing about the shape of the times.
+/// The standard error of a sample median after Price and Bonett (2001): the
+/// order statistics x(c) and x(n+1-c), c = round((n+1)/2 - sqrt(n)), bound an
+/// exact interval of known coverage 1 - 2 P(B <= c-1), B ~ binomial(n, 1/2);
+/// its half-width over that coverage's normal quantile estimates the error.
+/// It assumes independent times from a continuous distribution (ties rare),
+/// nothing about its shape. Empty for fewer than two values.
+std::optional<double> medianStandardError(QList<double> values);
+
+/// The interference effect, with the Price and Bonett (2002) 95 % interval for
+/// a difference of two medians: the difference +- 1.96 times the root of the
+/// sum of the medians' squared standard errors. It assumes the two conditions'
+/// times are independent samples; in simulated games of 50 answers it covers
+/// the true difference in 94–96 % of games, pooled or not.
 EffectSummary summarizeEffect(const QList<AnswerRecord> &answers);
 
-WordInkGrid summarizeGrid(const QList<AnswerRecord> &answers);
+/// The effect of each finished game, in the order played.
+QList<GameEffect> summarizeGames(const AnswerLog &log);
+
+WordInkSummary summarizeGrid(const QList<AnswerRecord> &answers);
 
 } // namespace pekarun

@@ -7,10 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build-bench-reaction -G Ninja -DCMAKE_BUILD_TYPE=Release -DPEKARUN_BENCH=ON >/dev/null
-cmake --build build-bench-reaction --target pekarun
+cmake --build build-bench-reaction --target pekarun-traced
 source tests/e2e/xsession.sh
 
 WORK_DIR=$(mktemp -d)
-cp build-bench-reaction/app/pekarun build-bench-reaction/app/pekarun-chart.so "$WORK_DIR/"
+cp build-bench-reaction/app/pekarun-traced build-bench-reaction/app/pekarun-chart.so "$WORK_DIR/"
 start_xvfb
-python3 bench/reaction_bench.py "$WORK_DIR/pekarun" "${1:-150}" "${2:-1}"
+python3 bench/reaction_bench.py "$WORK_DIR/pekarun-traced" "${1:-150}" "${2:-1}"

@@ -51,7 +51,7 @@ results=$(wait_window "成績")
 sleep 0.5
 shoot "$results" results
 
-# The history tab, over two weeks of made-up earlier games: the effect
+# The history page, over two weeks of made-up earlier games: the effect
 # shrinking from about 120 ms to 50 ms, one day with a single short game.
 python3 - <<'PY' | sqlite3 "$XDG_DATA_HOME/pekarun/history.sqlite"
 import datetime, random
@@ -72,13 +72,15 @@ for back in range(14, 0, -1):
             answer = ink if right else (ink + 1) % 5
             effect = 0 if word == ink else 50 + 5 * back
             ms = random.gauss(600, 70) + random.expovariate(1 / 140) + effect
-            print(f"INSERT INTO answers VALUES ((SELECT max(id) FROM games), {question}, '{words[word]}', '{words[ink]}', '{words[answer]}',"
+            print("INSERT INTO answers (game_id, question, word, ink, answer, correct, ticks, reward, reaction_ms, congruent)"
+                  f" VALUES ((SELECT max(id) FROM games), {question}, '{words[word]}', '{words[ink]}', '{words[answer]}',"
                   f" {int(right)}, 0, {60 if right else -100}, {ms:.1f}, {int(word == ink)});")
 print("COMMIT;")
 PY
+# The fourth tab, これまでの履歴.
 focus_window "$results"
 read -r rx ry < <(window_origin "$results")
-xdotool mousemove $((rx + 80)) $((ry + 10)) click 1
+xdotool mousemove $((rx + 398)) $((ry + 22)) click 1
 shoot "$results" results-history
 xdotool key Return
 sleep 0.3
@@ -86,3 +88,28 @@ sleep 0.3
 choose_menu_item 1 0
 about=$(wait_window "バージョン情報")
 shoot "$about" about
+focus_window "$about"
+xdotool key Return
+sleep 0.3
+
+# The colour-vision palette, in an advanced game with squares: a second run of
+# the program over a score file that unlocks the advanced mode.
+kill "$GAME_PID"
+wait "$GAME_PID" 2>/dev/null || true
+printf '[mode11]\r\nscore=3000\r\n[mode21]\r\nscore=3000\r\n' > "$WORK_DIR/Data.dat"
+"$WORK_DIR/pekarun" &
+GAME_PID=$!
+main=$(wait_window "ペカルン")
+focus_window "$main"
+measure_main_window "$main"
+choose_menu_item 0 2
+sleep 0.3
+focus_window "$main"
+# Down in the style box chooses "色"; Tab then reaches the advanced box and the start button.
+xdotool key Down Tab space Tab space
+sleep 0.3
+for key in 2 4 1 5 3 2 4; do
+    xdotool key "$key"
+    sleep 0.15
+done
+shoot "$main" main-colour-vision

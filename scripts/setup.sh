@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs from Debian whatever the build, the game and its tests need; does nothing when all is there.
+#   bash scripts/setup.sh package   also what building and checking the Debian package needs
 set -euo pipefail
 
 packages=(
@@ -8,9 +9,12 @@ packages=(
     qt6-translations-l10n fonts-ipafont-gothic fontconfig
     xvfb xdotool x11-utils imagemagick python3
     clang libclang-rt-14-dev
-    util-linux
+    util-linux desktop-file-utils appstream
     libqt6sql6-sqlite sqlite3
 )
+if [ "${1:-}" = package ]; then
+    packages+=(dpkg-dev file lintian)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

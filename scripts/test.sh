@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEKARUN_WERROR=ON
 cmake --build build
 # The score file's fuzz target for a minute; `bash scripts/fuzz.sh SECONDS` runs it longer.
 bash scripts/fuzz.sh 60

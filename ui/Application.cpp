@@ -54,15 +54,19 @@ static QString withFullStop(QString message)
 
 void TApplication::ShowException(const std::exception &error)
 {
-    QMessageBox box(QMessageBox::Critical, TApplication::Title(), withFullStop(QString::fromUtf8(error.what())),
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, TApplication::Title(), QString(), QMessageBox::Ok);
+    // The message names the score file's path, which may hold anything a folder name can.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(withFullStop(QString::fromUtf8(error.what())));
     box.setFont(designFont(12));
     box.exec();
 }
 
 void ShowMessage(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, TApplication::Title(), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, TApplication::Title(), QString(), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
     box.setFont(designFont(12));
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();

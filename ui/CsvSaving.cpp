@@ -20,9 +20,16 @@ void saveCsv(QWidget *parent, const QByteArray &csv, const QString &baseName)
     if (path.isEmpty())
         return;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
-        QMessageBox::warning(parent, TApplication::Title(),
-                             QStringLiteral("%1 に保存できませんでした。\n%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    // On a full disk write() takes fewer bytes and commit() still succeeds.
+    if (file.open(QIODevice::WriteOnly) && file.write(csv) == csv.size() && file.flush() && file.commit())
+        return;
+    file.cancelWriting();
+    // The name is the player's own typing: shown as it is, never as markup.
+    QMessageBox box(QMessageBox::Warning, TApplication::Title(),
+                    QStringLiteral("%1 に保存できませんでした。\n%2").arg(QDir::toNativeSeparators(path), file.errorString()),
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 } // namespace pekarun

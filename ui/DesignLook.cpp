@@ -33,7 +33,11 @@ QColor toQColor(TColor color)
 
 QLabel *addLabel(QWidget *parent, const QString &name, const QString &caption, int left, int top)
 {
-    auto *label = new QLabel(caption, parent);
+    auto *label = new QLabel(parent);
+    // Names and ranks come from a file that may come from anywhere: a tag in
+    // one must not make bold text, or an image that loads some file.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(caption);
     label->setObjectName(name);
     label->move(left, top);
     label->adjustSize();
@@ -53,6 +57,14 @@ void setColor(QWidget *widget, QPalette::ColorRole role, TColor color)
     widget->setPalette(palette);
 }
 
+void setEnabledColor(QWidget *widget, QPalette::ColorRole role, TColor color)
+{
+    QPalette palette = widget->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, role, toQColor(color));
+    widget->setPalette(palette);
+}
+
 void setFixedDialogLook(QWidget *window, int clientWidth, int clientHeight)
 {
     window->setFont(designFont(12));
@@ -60,7 +72,7 @@ void setFixedDialogLook(QWidget *window, int clientWidth, int clientHeight)
     window->setAutoFillBackground(true);
 }
 
-static QMargins frameMargins(const QWidget *window)
+QMargins frameMargins(const QWidget *window)
 {
     const QRect frame = window->frameGeometry();
     const QRect client = window->geometry();

@@ -12,8 +12,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTabBar>
-#include <QTabWidget>
+#include <QBoxLayout>
 #include <QTableWidget>
 
 namespace pekarun {
@@ -26,6 +25,21 @@ constexpr int RangeDays[] = {7, 30, 0}; // 0: every day
 QString milliseconds(std::optional<double> ms)
 {
     return ms ? QStringLiteral("%1 ms").arg(*ms, 0, 'f', 0) : Missing;
+}
+
+QLabel *plainLabel(const char *name)
+{
+    auto *label = new QLabel;
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+/// A day without an effect says how many timed right answers it lacks.
+QString tooFew(const EffectSummary &effect)
+{
+    return QStringLiteral("答えが不足（あと%1問）")
+        .arg(std::max(effect.congruent.answersStillNeeded(), effect.incongruent.answersStillNeeded()));
 }
 
 void setCell(QTableWidget *table, int row, int column, const QString &text)
@@ -45,51 +59,65 @@ HistoryView::HistoryView(QWidget *parent, HistoryKeeper *keeper, QDate today, co
 {
     setObjectName(QStringLiteral("HistoryView"));
 
-    addLabel(this, "RangeLabel", QStringLiteral("期間 ："), 8, 12);
-    RangeBox = new QComboBox(this);
+    auto *rangeRow = new QHBoxLayout;
+    QLabel *rangeLabel = plainLabel("RangeLabel");
+    rangeLabel->setText(QStringLiteral("期間 ："));
+    RangeBox = new QComboBox;
     RangeBox->setObjectName(QStringLiteral("RangeBox"));
-    RangeBox->setGeometry(56, 8, 160, 22);
     RangeBox->addItems({QStringLiteral("直近7日"), QStringLiteral("直近30日"), QStringLiteral("すべての日")});
-    TotalLabel = addLabel(this, "TotalLabel", QString(), 232, 12);
+    TotalLabel = plainLabel("TotalLabel");
+    rangeRow->addWidget(rangeLabel);
+    rangeRow->addWidget(RangeBox);
+    rangeRow->addSpacing(16);
+    rangeRow->addWidget(TotalLabel);
+    rangeRow->addStretch();
 
-    StateLabel = new QLabel(this);
-    StateLabel->setObjectName(QStringLiteral("StateLabel"));
-    StateLabel->setGeometry(8, 34, 744, 36);
-    StateLabel->setTextFormat(Qt::PlainText);
+    StateLabel = plainLabel("StateLabel");
     StateLabel->setWordWrap(true);
-    StateLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    StateLabel->setVisible(false);
     setColor(StateLabel, QPalette::WindowText, clRed);
 
-    DayChart = new DayEffectChart(this);
+    DayChart = new DayEffectChart;
     DayChart->setObjectName(QStringLiteral("DayChart"));
-    DayChart->setGeometry(8, 72, 744, 228);
+    DayChart->setMinimumHeight(200);
 
-    DaysTable = new QTableWidget(0, 6, this);
+    DaysTable = new QTableWidget(0, 6);
     DaysTable->setObjectName(QStringLiteral("DaysTable"));
-    DaysTable->setGeometry(8, 306, 744, 198);
     DaysTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DaysTable->setSelectionMode(QAbstractItemView::NoSelection);
     DaysTable->setFocusPolicy(Qt::NoFocus);
+    DaysTable->setWordWrap(false);
     DaysTable->setHorizontalHeaderLabels({QStringLiteral("日付"), QStringLiteral("ゲーム"), QStringLiteral("干渉効果"),
                                           QStringLiteral("95%区間"), QStringLiteral("正解の中央値"), QStringLiteral("正解率")});
     DaysTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     DaysTable->horizontalHeader()->setFont(designFont(12));
     DaysTable->verticalHeader()->hide();
-    DaysTable->verticalHeader()->setDefaultSectionSize(20);
+    DaysTable->setMinimumHeight(120);
 
-    auto *legend = new QLabel(QStringLiteral("●と縦線：その日の干渉効果と95%区間　×：答えが足りない日"), this);
-    legend->setObjectName(QStringLiteral("LegendLabel"));
-    legend->setGeometry(8, 511, 400, 25);
+    QLabel *legend = plainLabel("LegendLabel");
+    legend->setWordWrap(true);
+    legend->setText(QStringLiteral("●と縦線：その日の干渉効果（終えたゲームをまとめたもの）と95%区間。"
+                                   "×：一致・不一致それぞれ時間のある正解が%1問に満たない日。")
+                        .arg(MinTimedRightAnswers));
 
-    HistorySaveButton = new QPushButton(QStringLiteral("CSV に保存"), this);
+    HistorySaveButton = new QPushButton(QStringLiteral("履歴を CSV に保存"));
     HistorySaveButton->setObjectName(QStringLiteral("HistorySaveButton"));
-    HistorySaveButton->setGeometry(488, 511, 84, 25);
     connect(HistorySaveButton, &QPushButton::clicked, this, &HistoryView::HistorySaveButtonClick);
-
-    ClearHistoryButton = new QPushButton(QStringLiteral("履歴を消去"), this);
+    ClearHistoryButton = new QPushButton(QStringLiteral("履歴を消去"));
     ClearHistoryButton->setObjectName(QStringLiteral("ClearHistoryButton"));
-    ClearHistoryButton->setGeometry(580, 511, 84, 25);
     connect(ClearHistoryButton, &QPushButton::clicked, this, &HistoryView::ClearHistoryButtonClick);
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    buttonRow->addWidget(HistorySaveButton);
+    buttonRow->addWidget(ClearHistoryButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(rangeRow);
+    layout->addWidget(StateLabel);
+    layout->addWidget(DayChart, 1);
+    layout->addWidget(DaysTable, 1);
+    layout->addWidget(legend);
+    layout->addLayout(buttonRow);
 
     RangeBox->setEnabled(false);
     HistorySaveButton->setEnabled(false);
@@ -109,6 +137,7 @@ void HistoryView::load()
     m_loaded = true;
     if (!m_keeper) {
         StateLabel->setText(QStringLiteral("ゲーム中は履歴を読み込みません。ゲームが終わってから開いてください。"));
+        StateLabel->setVisible(true);
         return;
     }
     GameHistory &history = m_keeper->history();
@@ -130,6 +159,7 @@ void HistoryView::showState(int games)
     if (!state.notice.isEmpty())
         lines << state.notice;
     StateLabel->setText(lines.join(QLatin1Char('\n')));
+    StateLabel->setVisible(!lines.isEmpty());
     HistorySaveButton->setEnabled(games > 0);
     ClearHistoryButton->setEnabled(games > 0 && state.access == HistoryState::Access::Writable);
 }
@@ -151,7 +181,7 @@ void HistoryView::showRange(int index)
         }
     }
     DayChart->setDays(shown, first, last);
-    setCaption(TotalLabel, QStringLiteral("%1ゲーム（%2日）").arg(games).arg(shown.size()));
+    TotalLabel->setText(QStringLiteral("%1ゲーム（%2日）").arg(games).arg(shown.size()));
 
     DaysTable->setRowCount(int(shown.size()));
     for (int row = 0; row < int(shown.size()); ++row) {
@@ -160,7 +190,7 @@ void HistoryView::showRange(int index)
         const std::optional<double> accuracy = day.accuracy();
         setCell(DaysTable, row, 0, day.day.toString(QStringLiteral("yyyy/MM/dd")));
         setCell(DaysTable, row, 1, QString::number(day.games));
-        setCell(DaysTable, row, 2, interval ? milliseconds(day.effect.effectMs) : QStringLiteral("答えが不足"));
+        setCell(DaysTable, row, 2, interval ? milliseconds(day.effect.effectMs) : tooFew(day.effect));
         setCell(DaysTable, row, 3,
                 interval ? QStringLiteral("%1 ～ %2 ms").arg(interval->low, 0, 'f', 0).arg(interval->high, 0, 'f', 0) : Missing);
         setCell(DaysTable, row, 4, milliseconds(day.medianRightMs));
@@ -186,28 +216,6 @@ void HistoryView::ClearHistoryButtonClick()
     if (!history.clear())
         QMessageBox::warning(this, TApplication::Title(), QStringLiteral("履歴を消去できませんでした。\n%1").arg(history.state().problem));
     load();
-}
-
-void addHistoryTab(QWidget *window, QWidget *closeButton, HistoryKeeper *keeper)
-{
-    auto *tabs = new QTabWidget(window);
-    tabs->setObjectName(QStringLiteral("ResultsTabs"));
-    tabs->setDocumentMode(true);
-    auto *runPage = new QWidget;
-    runPage->setObjectName(QStringLiteral("RunPage"));
-    for (QObject *child : window->children()) {
-        auto *widget = qobject_cast<QWidget *>(child);
-        if (widget && widget != tabs && widget != closeButton && !widget->isWindow())
-            widget->setParent(runPage);
-    }
-    tabs->addTab(runPage, QStringLiteral("今回"));
-    tabs->addTab(new HistoryView(nullptr, keeper), QStringLiteral("これまでの履歴"));
-    const int bar = tabs->tabBar()->sizeHint().height();
-    const QSize page = window->size();
-    tabs->setGeometry(0, 0, page.width(), page.height() + bar);
-    window->setFixedSize(page.width(), page.height() + bar);
-    closeButton->move(closeButton->x(), closeButton->y() + bar);
-    closeButton->raise();
 }
 
 } // namespace pekarun

@@ -53,8 +53,4 @@ private:
     QPushButton *ClearHistoryButton = nullptr;
 };
 
-/// Puts everything window shows now but closeButton on a first tab and the
-/// history view on a second; closeButton stays below both.
-void addHistoryTab(QWidget *window, QWidget *closeButton, HistoryKeeper *keeper);
-
 } // namespace pekarun

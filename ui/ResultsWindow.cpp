@@ -9,10 +9,14 @@
 #include "ReactionStats.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QTableWidget>
 
 namespace pekarun {
@@ -20,10 +24,28 @@ namespace pekarun {
 namespace {
 
 const QString Missing = QStringLiteral("－");
+/// The size the window asks for; a smaller screen gets less, and the pages scroll.
+constexpr QSize PreferredSize(760, 620);
+constexpr int ChartHeight = 240;
 
-QString milliseconds(std::optional<double> ms)
+QString milliseconds(double ms)
 {
-    return ms ? QStringLiteral("%1 ms").arg(*ms, 0, 'f', 0) : Missing;
+    return QStringLiteral("%1 ms").arg(ms, 0, 'f', 0);
+}
+
+QString rangeText(const Interval &interval)
+{
+    return QStringLiteral("%1 ～ %2 ms").arg(interval.low, 0, 'f', 0).arg(interval.high, 0, 'f', 0);
+}
+
+QString medianText(const ConditionSummary &condition)
+{
+    if (!condition.medianMs)
+        return Missing;
+    QString text = milliseconds(*condition.medianMs);
+    if (condition.medianIntervalMs)
+        text += QStringLiteral("（%1）").arg(rangeText(*condition.medianIntervalMs));
+    return text;
 }
 
 QString accuracy(const ConditionSummary &condition)
@@ -34,25 +56,77 @@ QString accuracy(const ConditionSummary &condition)
     return QStringLiteral("%1% (%2/%3)").arg(*rate * 100, 0, 'f', 0).arg(condition.right).arg(condition.answers);
 }
 
-QTableWidget *addTable(QWidget *parent, const char *name, const QRect &geometry, int rows, int columns)
+/// What the effect still waits for, in timed right answers per condition.
+QString stillNeeded(const EffectSummary &summary)
 {
-    auto *table = new QTableWidget(rows, columns, parent);
+    QStringList parts;
+    if (const int needed = summary.congruent.answersStillNeeded())
+        parts << QStringLiteral("一致の正解あと%1問").arg(needed);
+    if (const int needed = summary.incongruent.answersStillNeeded())
+        parts << QStringLiteral("不一致の正解あと%1問").arg(needed);
+    return QStringLiteral("表示まで：") + parts.join(QStringLiteral("、"));
+}
+
+/// A label for text the window writes itself or takes from the answers; never
+/// read as rich text.
+QLabel *plainLabel(const QString &text, const char *name = nullptr)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    if (name)
+        label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QLabel *noteLabel(const QString &text, const char *name)
+{
+    QLabel *label = plainLabel(text, name);
+    label->setWordWrap(true);
+    return label;
+}
+
+QTableWidget *newTable(const char *name, int rows, int columns)
+{
+    auto *table = new QTableWidget(rows, columns);
     table->setObjectName(QLatin1String(name));
-    table->setGeometry(geometry);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);
+    table->setWordWrap(false);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->horizontalHeader()->setFont(designFont(12));
     table->verticalHeader()->setFont(designFont(12));
     return table;
 }
 
-void setCell(QTableWidget *table, int row, int column, const QString &text)
+QTableWidgetItem *setCell(QTableWidget *table, int row, int column, const QString &text)
 {
     auto *item = new QTableWidgetItem(text);
     item->setTextAlignment(Qt::AlignCenter);
     table->setItem(row, column, item);
+    return item;
+}
+
+QWidget *newChartView(const char *name)
+{
+    const ReactionChartModule &chart = reactionChartModule();
+    QWidget *view = chart.isLoaded() ? chart.createView(nullptr)
+                                     : plainLabel(QStringLiteral("グラフを表示できません（pekarun-chart がありません）。"));
+    view->setObjectName(QLatin1String(name));
+    view->setMinimumHeight(ChartHeight);
+    view->setFocusPolicy(Qt::NoFocus);
+    return view;
+}
+
+/// A page that scrolls when the window is smaller than its contents.
+QScrollArea *scrolling(QWidget *contents, const char *name)
+{
+    auto *area = new QScrollArea;
+    area->setObjectName(QLatin1String(name));
+    area->setWidget(contents);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    return area;
 }
 
 } // namespace
@@ -64,99 +138,189 @@ ResultsWindow::ResultsWindow(QWidget *owner, const AnswerLog &log)
     setObjectName(QStringLiteral("ResultsWindow"));
     setWindowTitle(QStringLiteral("成績"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedDialogLook(this, 760, 544);
+    setFont(designFont(12));
+    setAutoFillBackground(true);
 
-    addLabel(this, "ScopeLabel", QStringLiteral("表示 ："), 8, 12);
-    ScopeBox = new QComboBox(this);
-    ScopeBox->setObjectName(QStringLiteral("ScopeBox"));
-    ScopeBox->setGeometry(56, 8, 240, 22);
+    const bool any = m_log.lastFinishedGame() != nullptr;
+    Pages = new QTabWidget;
+    Pages->setObjectName(QStringLiteral("Pages"));
+    Pages->addTab(scrolling(buildReactionPage(any), "ReactionPage"), QStringLiteral("反応時間と干渉効果"));
+    Pages->addTab(scrolling(buildGamesPage(), "GamesPage"), QStringLiteral("ゲームごと"));
+    Pages->addTab(scrolling(buildGridPage(), "GridPage"), QStringLiteral("文字と色（全ゲーム）"));
+    // Until a game is finished only the first page has something to say.
+    Pages->setTabEnabled(1, any);
+    Pages->setTabEnabled(2, any);
+    // Nothing of the history is read while a game runs.
+    const bool playing = !m_log.games().isEmpty() && m_log.games().constLast().outcome == GameOutcome::Playing;
+    Pages->addTab(scrolling(new HistoryView(nullptr, playing ? nullptr : &programHistory()), "HistoryPage"),
+                  QStringLiteral("これまでの履歴"));
 
-    const ReactionChartModule &chart = reactionChartModule();
-    ChartView = chart.isLoaded() ? chart.createView(this)
-                                 : new QLabel(QStringLiteral("グラフを表示できません（pekarun-chart がありません）。"), this);
-    ChartView->setObjectName(QStringLiteral("ChartView"));
-    ChartView->setGeometry(8, 36, 484, 280);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Pages, 1);
+    layout->addLayout(buildButtons());
+    setTabOrder(ScopeBox, Pages);
+    setTabOrder(Pages, SaveButton);
+    setTabOrder(SaveButton, CloseButton);
+    CloseButton->setFocus();
 
-    EmptyLabel = new QLabel(QStringLiteral("まだ終わったゲームがありません。\n50問を答え終えると、ここに成績が出ます。"), this);
-    EmptyLabel->setObjectName(QStringLiteral("EmptyLabel"));
-    EmptyLabel->setGeometry(ChartView->geometry());
+    if (any) {
+        const GameRecord *last = m_log.lastFinishedGame();
+        ScopeBox->addItems({QStringLiteral("最後のゲーム（%1回目）").arg(last->number),
+                            QStringLiteral("全ゲーム（%1ゲーム、%2問）")
+                                .arg(summarizeGames(m_log).size())
+                                .arg(m_log.finishedAnswers().size())});
+        connect(ScopeBox, &QComboBox::currentIndexChanged, this, &ResultsWindow::showScope);
+        showScope(0);
+        showGameEffects();
+        showGrid();
+    }
+    fitToScreen(owner);
+}
+
+QWidget *ResultsWindow::buildReactionPage(bool anyFinished)
+{
+    auto *page = new QWidget;
+    auto *pageLayout = new QVBoxLayout(page);
+    EmptyLabel = noteLabel(QStringLiteral("まだ終わったゲームがありません。\n50問を答え終えると、ここに成績が出ます。"),
+                           "EmptyLabel");
     EmptyLabel->setAlignment(Qt::AlignCenter);
     EmptyLabel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    EmptyLabel->setVisible(!anyFinished);
+    pageLayout->addWidget(EmptyLabel, 1);
+    auto *contents = new QWidget;
+    contents->setVisible(anyFinished);
+    pageLayout->addWidget(contents, 1);
+    auto *layout = new QVBoxLayout(contents);
+    layout->setContentsMargins(QMargins());
 
-    auto *summaryBox = new QGroupBox(QStringLiteral("干渉効果"), this);
+    auto *scopeRow = new QHBoxLayout;
+    QLabel *scopeLabel = plainLabel(QStringLiteral("表示 ："), "ScopeLabel");
+    ScopeBox = new QComboBox;
+    ScopeBox->setObjectName(QStringLiteral("ScopeBox"));
+    scopeRow->addWidget(scopeLabel);
+    scopeRow->addWidget(ScopeBox);
+    scopeRow->addStretch();
+    layout->addLayout(scopeRow);
+
+    ChartView = newChartView("ChartView");
+    layout->addWidget(ChartView, 1);
+
+    auto *summaryBox = new QGroupBox(QStringLiteral("干渉効果"));
     summaryBox->setObjectName(QStringLiteral("SummaryBox"));
-    summaryBox->setGeometry(500, 36, 252, 132);
-    addLabel(summaryBox, "MedianTitle", QStringLiteral("中央値"), 80, 20);
-    addLabel(summaryBox, "AccuracyTitle", QStringLiteral("正解率"), 152, 20);
-    addLabel(summaryBox, "CongruentTitle", QStringLiteral("一致"), 12, 40);
-    addLabel(summaryBox, "IncongruentTitle", QStringLiteral("不一致"), 12, 60);
-    CongruentMedian = addLabel(summaryBox, "CongruentMedian", Missing, 80, 40);
-    IncongruentMedian = addLabel(summaryBox, "IncongruentMedian", Missing, 80, 60);
-    CongruentAccuracy = addLabel(summaryBox, "CongruentAccuracy", Missing, 152, 40);
-    IncongruentAccuracy = addLabel(summaryBox, "IncongruentAccuracy", Missing, 152, 60);
-    addLabel(summaryBox, "EffectTitle", QStringLiteral("差（不一致－一致）"), 12, 84);
-    EffectValue = addLabel(summaryBox, "EffectValue", Missing, 152, 84);
-    addLabel(summaryBox, "IntervalTitle", QStringLiteral("95%区間"), 12, 104);
-    EffectInterval = addLabel(summaryBox, "EffectInterval", Missing, 80, 104);
+    auto *grid = new QGridLayout(summaryBox);
+    grid->addWidget(plainLabel(QStringLiteral("正解の中央値（95%区間）"), "MedianTitle"), 0, 1);
+    grid->addWidget(plainLabel(QStringLiteral("正解率"), "AccuracyTitle"), 0, 2);
+    grid->addWidget(plainLabel(QStringLiteral("一致"), "CongruentTitle"), 1, 0);
+    grid->addWidget(plainLabel(QStringLiteral("不一致"), "IncongruentTitle"), 2, 0);
+    CongruentMedian = plainLabel(Missing, "CongruentMedian");
+    IncongruentMedian = plainLabel(Missing, "IncongruentMedian");
+    CongruentAccuracy = plainLabel(Missing, "CongruentAccuracy");
+    IncongruentAccuracy = plainLabel(Missing, "IncongruentAccuracy");
+    grid->addWidget(CongruentMedian, 1, 1);
+    grid->addWidget(IncongruentMedian, 2, 1);
+    grid->addWidget(CongruentAccuracy, 1, 2);
+    grid->addWidget(IncongruentAccuracy, 2, 2);
+    grid->addWidget(plainLabel(QStringLiteral("差（不一致－一致）"), "EffectTitle"), 3, 0);
+    EffectValue = plainLabel(Missing, "EffectValue");
+    grid->addWidget(EffectValue, 3, 1, 1, 2);
+    grid->addWidget(plainLabel(QStringLiteral("差の95%区間"), "IntervalTitle"), 4, 0);
+    EffectInterval = plainLabel(Missing, "EffectInterval");
+    grid->addWidget(EffectInterval, 4, 1, 1, 2);
+    LeftOutLabel = plainLabel(QString(), "LeftOutLabel");
+    grid->addWidget(LeftOutLabel, 5, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
+    layout->addWidget(summaryBox);
 
-    auto *gameBox = new QGroupBox(QStringLiteral("ゲームごとの干渉効果"), this);
-    gameBox->setObjectName(QStringLiteral("GameBox"));
-    gameBox->setGeometry(500, 176, 252, 140);
-    GameEffects = addTable(gameBox, "GameEffects", QRect(8, 20, 236, 112), 0, 3);
-    GameEffects->setHorizontalHeaderLabels({QStringLiteral("ゲーム"), QStringLiteral("干渉効果"), QStringLiteral("正解率")});
+    layout->addWidget(noteLabel(
+        QStringLiteral("反応時間は、問題の描画（問題を描き終えた時点）から押した瞬間まで。画面に映るまでの遅れ"
+                       "（モニターなどで数ミリ秒）はどの回答にも同じだけ加わるので、差（干渉効果）は変わりません。"
+                       "中央値は正解だけから求め、%1 ms 未満の押し下げとキーリピートはどの集計にも入れません。"
+                       "差の95%区間は Price–Bonett（2002）の中央値の差の区間で、一致と不一致それぞれ時間のある"
+                       "正解が%2問以上になると出ます。")
+            .arg(AnticipationFloorMs)
+            .arg(MinTimedRightAnswers),
+        "MethodLabel"));
+    return page;
+}
+
+QWidget *ResultsWindow::buildGamesPage()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    GameEffects = newTable("GameEffects", 0, 3);
+    GameEffects->setHorizontalHeaderLabels(
+        {QStringLiteral("ゲーム"), QStringLiteral("干渉効果（95%区間）"), QStringLiteral("正解率")});
+    GameEffects->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    GameEffects->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     GameEffects->verticalHeader()->hide();
-    GameEffects->verticalHeader()->setDefaultSectionSize(18);
+    GameEffects->setMinimumHeight(120);
+    layout->addWidget(GameEffects, 1);
+    TrendView = newChartView("TrendView");
+    layout->addWidget(TrendView, 1);
+    layout->addWidget(noteLabel(QStringLiteral("縦の線は各ゲームの干渉効果の95%区間です。区間が重なるゲームどうしの違いは、"
+                                               "偶然のばらつきと区別できません。区間のないゲーム（正解が足りないもの）は"
+                                               "グラフに出しません。"),
+                                "TrendNote"));
+    return page;
+}
 
-    auto *gridBox = new QGroupBox(QStringLiteral("文字（行）と色（列）ごとの中央値と誤答"), this);
-    gridBox->setObjectName(QStringLiteral("GridBox"));
-    gridBox->setGeometry(8, 324, 560, 212);
-    GridTable = addTable(gridBox, "GridTable", QRect(8, 20, 544, 184), int(QuizColors.size()), int(QuizColors.size()));
-    QStringList words;
-    for (QuizColor color = 0; color < QuizColor(QuizColors.size()); ++color)
+QWidget *ResultsWindow::buildGridPage()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    const int colors = int(QuizColors.size());
+    GridTable = newTable("GridTable", colors + 1, colors + 1);
+    QStringList inks, words;
+    for (QuizColor color = 0; color < colors; ++color) {
+        inks << ColorWord(color);
         words << ColorWord(color);
-    GridTable->setHorizontalHeaderLabels(words);
-    GridTable->setVerticalHeaderLabels(words);
-    GridTable->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    }
+    GridTable->setHorizontalHeaderLabels(inks << QStringLiteral("文字ごと"));
+    GridTable->setVerticalHeaderLabels(words << QStringLiteral("色ごと"));
+    GridTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    GridTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(plainLabel(QStringLiteral("文字（行）と色（列）ごとの、正解の反応時間の中央値と回答数"), "GridTitle"));
+    layout->addWidget(GridTable);
+    layout->addWidget(noteLabel(QStringLiteral("「8問」はその中央値のもとになった時間のある正解の数です。それが%1問に"
+                                               "満たないマスは灰色：1ゲームでは1マス2問ほどで、マスどうしの差はほとんど"
+                                               "偶然です。右の列と下の行は文字ごと・色ごとにまとめたもので、5倍の回答に"
+                                               "もとづきます。")
+                                    .arg(MinTimedRightAnswers),
+                                "GridNote"));
+    layout->addStretch();
+    return page;
+}
 
-    auto *method = new QLabel(QStringLiteral("反応時間は問題が表示されてから押すまで。中央値は正解だけから求めます。"
-                                             "95%区間は順序統計量による分布を仮定しない区間です"
-                                             "（各中央値97.5%、正解が各7問以上で表示）。"),
-                              this);
-    method->setObjectName(QStringLiteral("MethodLabel"));
-    method->setGeometry(580, 332, 172, 150);
-    method->setWordWrap(true);
-    method->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    SaveButton = new QPushButton(QStringLiteral("CSV に保存"), this);
+QLayout *ResultsWindow::buildButtons()
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    SaveButton = new QPushButton(QStringLiteral("CSV に保存"));
     SaveButton->setObjectName(QStringLiteral("SaveButton"));
-    SaveButton->setGeometry(580, 511, 84, 25);
     SaveButton->setEnabled(std::any_of(m_log.games().begin(), m_log.games().end(),
                                        [](const GameRecord &game) { return !game.answers.isEmpty(); }));
     connect(SaveButton, &QPushButton::clicked, this, &ResultsWindow::SaveButtonClick);
+    CloseButton = new QPushButton(QStringLiteral("閉じる"));
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    CloseButton->setDefault(true);
+    connect(CloseButton, &QPushButton::clicked, this, &ResultsWindow::CloseButtonClick);
+    row->addWidget(SaveButton);
+    row->addWidget(CloseButton);
+    return row;
+}
 
-    auto *closeButton = new QPushButton(QStringLiteral("閉じる"), this);
-    closeButton->setObjectName(QStringLiteral("CloseButton"));
-    closeButton->setGeometry(672, 511, 80, 25);
-    closeButton->setDefault(true);
-    connect(closeButton, &QPushButton::clicked, this, &ResultsWindow::CloseButtonClick);
-    closeButton->setFocus();
-
-    showGameEffects();
-    const GameRecord *last = m_log.lastFinishedGame();
-    const bool any = last != nullptr;
-    EmptyLabel->setVisible(!any);
-    ChartView->setVisible(any);
-    ScopeBox->setEnabled(any);
-    if (any) {
-        const int finished = int(GameEffects->rowCount());
-        ScopeBox->addItems({QStringLiteral("最後のゲーム（%1回目）").arg(last->number),
-                            QStringLiteral("全ゲーム（%1ゲーム、%2問）").arg(finished).arg(m_log.finishedAnswers().size())});
-        connect(ScopeBox, &QComboBox::currentIndexChanged, this, &ResultsWindow::showScope);
-        showScope(0);
-    }
-    const bool playing = !m_log.games().isEmpty() && m_log.games().constLast().outcome == GameOutcome::Playing;
-    addHistoryTab(this, closeButton, playing ? nullptr : &programHistory());
+// Centred over its owner as far as the screen allows, never larger than the
+// screen's free area: scaled screens can be smaller than the window wants.
+void ResultsWindow::fitToScreen(const QWidget *owner)
+{
+    const QRect area = (owner ? owner->screen() : screen())->availableGeometry();
+    const QMargins margins = owner ? frameMargins(owner) : QMargins();
+    resize(PreferredSize.boundedTo(area.size().shrunkBy(margins)));
     centreOn(this, owner);
+    const QSize outer = size().grownBy(margins);
+    move(std::clamp(x(), area.left(), area.right() + 1 - outer.width()),
+         std::clamp(y(), area.top(), area.bottom() + 1 - outer.height()));
 }
 
 void ResultsWindow::showScope(int index)
@@ -166,49 +330,79 @@ void ResultsWindow::showScope(int index)
     if (reactionChartModule().isLoaded())
         reactionChartModule().plot(ChartView, answers, lastGame ? QStringLiteral("問題") : QStringLiteral("回答（通し番号）"));
     showSummary(answers);
-    showGrid(answers);
 }
 
 void ResultsWindow::showSummary(const QList<AnswerRecord> &answers)
 {
     const EffectSummary summary = summarizeEffect(answers);
-    setCaption(CongruentMedian, milliseconds(summary.congruent.medianMs));
-    setCaption(IncongruentMedian, milliseconds(summary.incongruent.medianMs));
-    setCaption(CongruentAccuracy, accuracy(summary.congruent));
-    setCaption(IncongruentAccuracy, accuracy(summary.incongruent));
-    setCaption(EffectValue, milliseconds(summary.effectMs));
-    const std::optional<Interval> interval = summary.effectIntervalMs;
-    setCaption(EffectInterval, interval ? QStringLiteral("%1 ～ %2 ms").arg(interval->low, 0, 'f', 0).arg(interval->high, 0, 'f', 0)
-                                        : Missing);
-}
-
-void ResultsWindow::showGrid(const QList<AnswerRecord> &answers)
-{
-    const pekarun::WordInkGrid grid = summarizeGrid(answers);
-    for (size_t word = 0; word < grid.size(); ++word) {
-        for (size_t ink = 0; ink < grid[word].size(); ++ink) {
-            const CellSummary &cell = grid[word][ink];
-            const QString text = cell.answers == 0
-                ? QString()
-                : milliseconds(cell.medianMs) + QStringLiteral("\n誤答 %1/%2").arg(cell.errors).arg(cell.answers);
-            setCell(GridTable, int(word), int(ink), text);
-        }
-    }
+    CongruentMedian->setText(medianText(summary.congruent));
+    IncongruentMedian->setText(medianText(summary.incongruent));
+    CongruentAccuracy->setText(accuracy(summary.congruent));
+    IncongruentAccuracy->setText(accuracy(summary.incongruent));
+    EffectValue->setText(summary.effectMs ? milliseconds(*summary.effectMs) : stillNeeded(summary));
+    EffectInterval->setText(summary.effectIntervalMs ? rangeText(*summary.effectIntervalMs) : Missing);
+    LeftOutLabel->setText(QStringLiteral("集計から除いた回答：%1問（%2 ms 未満の押し下げとキーリピート）")
+                              .arg(summary.leftOut)
+                              .arg(AnticipationFloorMs));
 }
 
 void ResultsWindow::showGameEffects()
 {
-    for (const GameRecord &game : m_log.games()) {
-        if (game.outcome != GameOutcome::Finished)
-            continue;
-        const EffectSummary summary = summarizeEffect(game.answers);
-        const int row = GameEffects->rowCount();
+    const QList<GameEffect> games = summarizeGames(m_log);
+    GameEffects->setRowCount(int(games.size()));
+    for (int row = 0; row < int(games.size()); ++row) {
+        const EffectSummary &summary = games[row].summary;
+        setCell(GameEffects, row, 0, QStringLiteral("%1回目").arg(games[row].gameNumber));
+        const QString effect = summary.effectIntervalMs
+            ? QStringLiteral("%1（%2）").arg(milliseconds(*summary.effectMs), rangeText(*summary.effectIntervalMs))
+            : QStringLiteral("区間なし：時間のある正解 一致%1問・不一致%2問")
+                  .arg(summary.congruent.timedRight)
+                  .arg(summary.incongruent.timedRight);
+        setCell(GameEffects, row, 1, effect);
         const int right = summary.congruent.right + summary.incongruent.right;
         const int all = summary.congruent.answers + summary.incongruent.answers;
-        GameEffects->insertRow(row);
-        setCell(GameEffects, row, 0, QStringLiteral("%1回目").arg(game.number));
-        setCell(GameEffects, row, 1, milliseconds(summary.effectMs));
-        setCell(GameEffects, row, 2, QStringLiteral("%1%").arg(right * 100 / std::max(all, 1)));
+        setCell(GameEffects, row, 2, all ? QStringLiteral("%1%").arg(right * 100 / all) : Missing);
+    }
+    if (reactionChartModule().isLoaded())
+        reactionChartModule().plotEffects(TrendView, games);
+}
+
+void ResultsWindow::showGrid()
+{
+    const WordInkSummary summary = summarizeGrid(m_log.finishedAnswers());
+    const int colors = int(QuizColors.size());
+    for (int word = 0; word < colors; ++word) {
+        for (int ink = 0; ink < colors; ++ink)
+            setGridCell(word, ink, summary.cells[size_t(word)][size_t(ink)]);
+        setGridCell(word, colors, summary.byWord[size_t(word)]);
+    }
+    for (int ink = 0; ink < colors; ++ink)
+        setGridCell(colors, ink, summary.byInk[size_t(ink)]);
+    setCell(GridTable, colors, colors, QString());
+    // The margins rest on five times as many answers as a cell: set apart.
+    QFont bold = GridTable->font();
+    bold.setBold(true);
+    for (int i = 0; i < colors; ++i) {
+        GridTable->item(i, colors)->setFont(bold);
+        GridTable->item(colors, i)->setFont(bold);
+    }
+    GridTable->resizeRowsToContents();
+    GridTable->setFixedHeight(GridTable->horizontalHeader()->height() + GridTable->verticalHeader()->length()
+                              + 2 * GridTable->frameWidth());
+}
+
+void ResultsWindow::setGridCell(int row, int column, const CellSummary &cell)
+{
+    if (cell.answers == 0) {
+        setCell(GridTable, row, column, QString());
+        return;
+    }
+    const QString median = cell.medianMs ? milliseconds(*cell.medianMs) : Missing;
+    QTableWidgetItem *item = setCell(GridTable, row, column,
+                                     QStringLiteral("%1\n%2問（誤答%3）").arg(median).arg(cell.timedRight).arg(cell.errors));
+    if (cell.timedRight < MinTimedRightAnswers) {
+        item->setForeground(toQColor(clGray));
+        item->setBackground(palette().color(QPalette::Disabled, QPalette::Window));
     }
 }
 

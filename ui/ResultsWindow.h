@@ -6,13 +6,19 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class QTableWidget;
 
 namespace pekarun {
 
+struct CellSummary;
+
 /// The results window: reaction times and the interference effect of the last
-/// finished game or of all finished games since the program started, and the
-/// export of every recorded answer as CSV. It deletes itself when closed.
+/// finished game or of all finished games since the program started, each
+/// game's effect, the word-by-ink grid, and the export of every recorded
+/// answer as CSV. Each view is a page of its own in Pages. The window fits the
+/// screen it opens on, scrolls what does not fit, and deletes itself when
+/// closed.
 class ResultsWindow : public NoCancelDialog
 {
     Q_OBJECT
@@ -20,16 +26,24 @@ public:
     ResultsWindow(QWidget *owner, const AnswerLog &log);
 
 private:
+    QWidget *buildReactionPage(bool anyFinished);
+    QWidget *buildGamesPage();
+    QWidget *buildGridPage();
+    QLayout *buildButtons();
+    void fitToScreen(const QWidget *owner);
+
     void showScope(int index);
     void showSummary(const QList<AnswerRecord> &answers);
-    void showGrid(const QList<AnswerRecord> &answers);
     void showGameEffects();
+    void showGrid();
+    void setGridCell(int row, int column, const CellSummary &cell);
     void SaveButtonClick();
     void CloseButtonClick();
 
     AnswerLog m_log;
-    QComboBox *ScopeBox = nullptr;
+    QTabWidget *Pages = nullptr;
     QLabel *EmptyLabel = nullptr;
+    QComboBox *ScopeBox = nullptr;
     QWidget *ChartView = nullptr;
     QLabel *CongruentMedian = nullptr;
     QLabel *IncongruentMedian = nullptr;
@@ -37,9 +51,12 @@ private:
     QLabel *IncongruentAccuracy = nullptr;
     QLabel *EffectValue = nullptr;
     QLabel *EffectInterval = nullptr;
-    QTableWidget *GridTable = nullptr;
+    QLabel *LeftOutLabel = nullptr;
     QTableWidget *GameEffects = nullptr;
+    QWidget *TrendView = nullptr;
+    QTableWidget *GridTable = nullptr;
     QPushButton *SaveButton = nullptr;
+    QPushButton *CloseButton = nullptr;
 };
 
 } // namespace pekarun

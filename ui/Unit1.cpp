@@ -16,6 +16,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
 
 namespace pekarun {
 
@@ -26,6 +27,13 @@ const QString StopCaption = QStringLiteral("停止");
 const QString WordsStyleText = QStringLiteral("文字");
 constexpr int QuestionPixelHeight = 96; // 72 pt at 96 dpi
 constexpr int SummaryPixelHeight = 16;  // 12 pt
+const QString ColorVisionKey = QStringLiteral("ColorVisionPalette");
+
+// The program's only settings; the scores live in Data.dat.
+QSettings programSettings()
+{
+    return QSettings(QSettings::UserScope, QStringLiteral("Pekarun"));
+}
 
 } // namespace
 
@@ -40,8 +48,11 @@ TForm1::TForm1(const QString &exeDir, QWidget *parent, ReactionClock::MonotonicN
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(designFont(12));
+    if (programSettings().value(ColorVisionKey, false).toBool())
+        m_inkPalette = InkPalette::ColorVision;
     buildMenu();
     buildControls();
+    showInks();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     centreOn(this, nullptr);
@@ -69,6 +80,10 @@ void TForm1::buildMenu()
     N1->setObjectName(QStringLiteral("N1"));
     QAction *Results1 = File1->addAction(QStringLiteral("成績"), this, &TForm1::Results1Click);
     Results1->setObjectName(QStringLiteral("Results1"));
+    QAction *ColorVision1 = File1->addAction(QStringLiteral("色覚サポート"), this, &TForm1::ColorVision1Click);
+    ColorVision1->setObjectName(QStringLiteral("ColorVision1"));
+    ColorVision1->setCheckable(true);
+    ColorVision1->setChecked(m_inkPalette == InkPalette::ColorVision);
     QAction *Exit1 = File1->addAction(QStringLiteral("終了"), this, &TForm1::Exit1Click);
     Exit1->setObjectName(QStringLiteral("Exit1"));
     auto *Help1 = menuBar()->addMenu(QStringLiteral("ヘルプ"));
@@ -90,9 +105,10 @@ void TForm1::buildControls()
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setLineWidth(1);
     Panel1->setAutoFillBackground(true);
-    setColor(Panel1, QPalette::Window, clWhite);
 
-    ColorLabel = new QLabel(QStringLiteral("次に出る文字の色を答えなさい。"), Panel1);
+    ColorLabel = new QLabel(Panel1);
+    ColorLabel->setTextFormat(Qt::PlainText);
+    ColorLabel->setText(QStringLiteral("次に出る文字の色を答えなさい。"));
     ColorLabel->setObjectName(QStringLiteral("ColorLabel"));
     ColorLabel->setGeometry(72, 33, 281, 96);
     ColorLabel->setAlignment(Qt::AlignCenter);
@@ -161,7 +177,7 @@ void TForm1::StartButtonClick()
 
 void TForm1::JudgeAns(QPushButton *button)
 {
-    m_game.Answer(button->objectName(), m_reactionClock.reactionMs());
+    m_game.Answer(button->objectName(), m_reactionClock.reactionMs(), m_reactionClock.autoRepeated());
 }
 
 void TForm1::Timer1Timer()
@@ -184,9 +200,7 @@ void TForm1::FormKeyPress()
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     m_keyState.track(event);
-    const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
-        m_reactionClock.pressed(static_cast<QInputEvent *>(event)->timestamp());
+    m_reactionClock.track(event);
     if (!m_keyPreview || event->type() != QEvent::KeyPress)
         return false;
     // A key event travels up the parent chain when ignored; answer it only at
@@ -204,7 +218,7 @@ void TForm1::ComboBox1Change(const QString &text)
     for (int row = 0; row < int(m_answerButtons.size()); ++row) {
         QPushButton *button = m_answerButtons[row];
         button->setText(words ? ColorWord(row) : QStringLiteral("■"));
-        setColor(button, QPalette::ButtonText, words ? clWindowText : ColorValue(row));
+        setEnabledColor(button, QPalette::ButtonText, words ? clWindowText : ShownColor(ColorValue(row), m_inkPalette));
     }
 }
 
@@ -226,6 +240,20 @@ bool TForm1::event(QEvent *event)
 void TForm1::Results1Click()
 {
     (new ResultsWindow(this, m_game.answerLog()))->exec();
+}
+
+void TForm1::ColorVision1Click(bool checked)
+{
+    m_inkPalette = checked ? InkPalette::ColorVision : InkPalette::Design;
+    programSettings().setValue(ColorVisionKey, checked);
+    showInks();
+    ComboBox1Change(ComboBox1->currentText());
+}
+
+void TForm1::showInks()
+{
+    setColor(ColorLabel, QPalette::WindowText, ShownColor(m_wordColor, m_inkPalette));
+    setColor(Panel1, QPalette::Window, ShownColor(m_panelColor, m_inkPalette));
 }
 
 void TForm1::N1Click()
@@ -267,13 +295,15 @@ void TForm1::showRunningLook()
 void TForm1::showQuestion(const QString &word, TColor ink)
 {
     ColorLabel->setText(word);
-    setColor(ColorLabel, QPalette::WindowText, ink);
+    m_wordColor = ink;
+    showInks();
     m_reactionClock.questionChanged();
 }
 
 void TForm1::showBackground(TColor color)
 {
-    setColor(Panel1, QPalette::Window, color);
+    m_panelColor = color;
+    showInks();
 }
 
 void TForm1::showVerdict(const QString &mark)
@@ -296,8 +326,9 @@ void TForm1::showEndLook(const QString &summary)
     QFont font = ColorLabel->font();
     font.setPixelSize(SummaryPixelHeight);
     ColorLabel->setFont(font);
-    setColor(ColorLabel, QPalette::WindowText, clGray);
-    setColor(Panel1, QPalette::Window, clWhite);
+    m_wordColor = clGray;
+    m_panelColor = clWhite;
+    showInks();
     ColorLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ColorLabel->move(150, ColorLabel->y());
     // Each LF CR pair of the summary is one line break on screen.

@@ -49,9 +49,11 @@ private:
     void ComboBox1Change(const QString &text);
     void N1Click();
     void Results1Click();
+    void ColorVision1Click(bool checked);
     void About1Click();
     void Exit1Click();
     AnswerStyle answerStyle() const;
+    void showInks();
 
     void showRunningLook() override;
     void showQuestion(const QString &word, TColor ink) override;
@@ -74,6 +76,11 @@ private:
     AsyncKeyState m_keyState;
     ReactionClock m_reactionClock;
     bool m_keyPreview = false;
+    InkPalette m_inkPalette = InkPalette::Design;
+    // What the game last asked the word and the panel to be drawn in, as the
+    // game's own colour values; shown through m_inkPalette.
+    TColor m_wordColor = clWindowText;
+    TColor m_panelColor = clWhite;
 
     QFrame *Panel1 = nullptr;
     QLabel *ColorLabel = nullptr;

@@ -20,7 +20,22 @@ xprop -id "$main" _NET_WM_ICON | grep -q "Icon (64 x 64)" || { echo "the main wi
 # box is hidden), and Space presses it.
 xdotool key Tab space
 sleep 0.3
-answer_questions 50
+answer_questions 10
+# A key whose symbol changes between press and release must still let go, or
+# it answers every later question: the ink's key released under Shift (as "!"
+# and the like), then the pad's keys, around which xdotool toggles NumLock so
+# that every other one is pressed with NumLock on and released with it off
+# (the release comes as End, Down, PageDown...).
+for _ in $(seq 5); do
+    key=$(ink_key)
+    xdotool keydown "$key" keydown Shift_L keyup "$key" keyup Shift_L
+    sleep 0.12
+done
+for _ in $(seq 5); do
+    xdotool key "KP_$(ink_key)"
+    sleep 0.12
+done
+answer_questions 30
 
 dialog=$(wait_window "名前入力")
 focus_window "$dialog"

@@ -5,7 +5,8 @@ start_xvfb() {
     local display
     for display in $(seq 90 140); do
         [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
-        Xvfb ":$display" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+        # shellcheck disable=SC2086 # XVFB_SCREENS holds several arguments
+        Xvfb ":$display" ${XVFB_SCREENS:--screen 0 1024x768x24} -noreset -nolisten tcp >/dev/null 2>&1 &
         XVFB_PID=$!
         export DISPLAY=":$display"
         for _ in $(seq 100); do
@@ -60,6 +61,8 @@ window_origin() {
 start_game() {
     WORK_DIR=$(mktemp -d)
     cp "$1/pekarun" "$1/pekarun-chart.so" "$1/pekarun-history.so" "$WORK_DIR/"
+    # The player's own settings (the colour-vision palette) and history stay out of it.
+    export XDG_CONFIG_HOME="$WORK_DIR/config"
     export XDG_DATA_HOME="$WORK_DIR/data"
     start_xvfb
     launch_game
@@ -82,10 +85,10 @@ choose_menu_item() {
     xdotool mousemove $((menu_left + 15)) $((top + menu_height + 14 + 24 * $2)) click 1
 }
 
-# Chooses "終了", the third item of the first menu, and waits for the program to end.
+# Chooses "終了", the fourth item of the first menu, and waits for the program to end.
 quit_game() {
     focus_window "$main"
-    choose_menu_item 0 2
+    choose_menu_item 0 3
     for _ in $(seq 100); do
         kill -0 "$GAME_PID" 2>/dev/null || break
         sleep 0.05

@@ -34,7 +34,8 @@ inline StoredGame sampleGame(int number, const QDateTime &startedUtc, quint32 se
         answer.ticks = random.bounded(3);
         answer.reward = answer.right ? QuizGame::Reward(answer.ticks, game.record.advanced) : -QuizGame::WrongPenalty;
         if (question != 7)
-            answer.reactionMs = 350 + random.generateDouble() * 700;
+            answer.reactionMs = 100 + random.generateDouble() * 900;
+        answer.autoRepeat = question == 9;
         game.record.answers << answer;
     }
     return game;
@@ -49,7 +50,7 @@ inline QStringList fieldsOf(const StoredGame &game)
                           .arg(int(game.record.outcome))
                           .arg(int(game.record.advanced))};
     for (const AnswerRecord &a : game.record.answers) {
-        lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+        lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
                      .arg(a.question)
                      .arg(a.word)
                      .arg(a.ink)
@@ -57,7 +58,8 @@ inline QStringList fieldsOf(const StoredGame &game)
                      .arg(int(a.right))
                      .arg(a.ticks)
                      .arg(a.reward)
-                     .arg(a.reactionMs ? QString::number(*a.reactionMs, 'g', 17) : QStringLiteral("-"));
+                     .arg(a.reactionMs ? QString::number(*a.reactionMs, 'g', 17) : QStringLiteral("-"))
+                     .arg(int(a.autoRepeat));
     }
     return lines;
 }

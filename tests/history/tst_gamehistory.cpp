@@ -21,7 +21,7 @@ QDateTime utc(const char *iso)
 /// The tables and columns the README documents, in their order.
 const QStringList DocumentedColumns = {
     QStringLiteral("games: id started_utc run_game outcome advanced style"),
-    QStringLiteral("answers: game_id question word ink answer correct ticks reward reaction_ms congruent"),
+    QStringLiteral("answers: game_id question word ink answer correct ticks reward reaction_ms congruent auto_repeat counted"),
 };
 
 QStringList columnsOf(const QString &path)
@@ -118,15 +118,16 @@ void TestGameHistory::versionOneMigratesKeepingEveryGame()
     const QList<StoredGame> games = history.games();
     const QStringList expected = {
         QStringLiteral("2026-11-02T08:15:00.250Z  1 1 0"),
-        QStringLiteral("1 0 0 0 1 0 60 512.5"),
-        QStringLiteral("2 1 2 1 0 1 -100 731"),
+        QStringLiteral("1 0 0 0 1 0 60 512.5 0"),
+        QStringLiteral("2 1 2 1 0 1 -100 731 0"),
         QStringLiteral("2026-11-02T08:20:41.000Z  2 2 1"),
-        QStringLiteral("1 4 3 3 1 2 10 -"),
+        QStringLiteral("1 4 3 3 1 2 10 - 0"),
+        QStringLiteral("2 0 1 1 1 0 60 120 0"),
     };
     QCOMPARE(fieldsOf(games), expected);
     QCOMPARE(sqlOn(path, {QStringLiteral("PRAGMA user_version")}), QString::number(HistoryVersion));
-    QCOMPARE(sqlOn(path, {QStringLiteral("SELECT group_concat(congruent) FROM answers ORDER BY game_id, question")}),
-             QStringLiteral("1,0,0"));
+    QCOMPARE(sqlOn(path, {QStringLiteral("SELECT group_concat(congruent || counted) FROM answers ORDER BY game_id, question")}),
+             QStringLiteral("11,01,01,00"));
     QCOMPARE(columnsOf(path), DocumentedColumns);
     QVERIFY(history.store(sampleGame(3, utc("2026-11-03T09:00:00.000Z"), 3)));
 }
@@ -175,9 +176,10 @@ void TestGameHistory::csvOfTheHistoryLeadsEachRowWithStartAndStyle()
     second.style.reset();
     second.record.number = 1;
     const QByteArray expected = "\xEF\xBB\xBF"
-                                "started_utc,style,game,outcome,advanced,question,word,ink,answer,correct,congruent,ticks,reward,reaction_ms\r\n"
-                                "2026-12-01T10:00:00.500Z,words,3,finished,0,1,くろ,くろ,くろ,1,1,0,60,512.2\r\n"
-                                "2026-12-02T10:00:00.000Z,,1,stopped,0,1,あか,あお,みどり,0,0,0,-100,700.0\r\n";
+                                "started_utc,style,game,outcome,advanced,question,word,ink,answer,correct,congruent,ticks,reward,reaction_ms,"
+                                "auto_repeat,counted\r\n"
+                                "2026-12-01T10:00:00.500Z,words,3,finished,0,1,くろ,くろ,くろ,1,1,0,60,512.2,0,1\r\n"
+                                "2026-12-02T10:00:00.000Z,,1,stopped,0,1,あか,あお,みどり,0,0,0,-100,700.0,0,1\r\n";
     QCOMPARE(QString::fromUtf8(historyCsv({first, second})), QString::fromUtf8(expected));
 }
 

@@ -8,9 +8,9 @@ using namespace pekarun;
 namespace {
 
 AnswerRecord answer(int question, QuizColor word, QuizColor ink, QuizColor answered, qint32 ticks, qint32 reward,
-                    std::optional<double> ms)
+                    std::optional<double> ms, bool autoRepeat = false)
 {
-    return {question, word, ink, answered, answered == ink, ticks, reward, ms};
+    return {question, word, ink, answered, answered == ink, ticks, reward, ms, autoRepeat};
 }
 
 /// Reads a CSV file back the way a spreadsheet program does: UTF-8 behind its
@@ -51,6 +51,8 @@ void TestAnswerCsv::everyAnswerOfTheRunReadsBack()
     log.endGame(GameOutcome::Stopped);
     log.beginGame(false);
     log.add(answer(1, 2, 2, 2, 1, 40, 1234.0));
+    log.add(answer(2, 1, 3, 3, 0, 60, std::nullopt, true));
+    log.add(answer(3, 0, 0, 0, 0, 60, -3.25));
     log.endGame(GameOutcome::Finished);
     log.beginGame(true);
     log.add(answer(1, 4, 0, 0, 3, 2, 98.04));
@@ -65,11 +67,13 @@ void TestAnswerCsv::everyAnswerOfTheRunReadsBack()
     const QList<QStringList> rows = readBack(path);
     const QList<QStringList> expected = {
         {"game", "outcome", "advanced", "question", "word", "ink", "answer", "correct", "congruent", "ticks", "reward",
-         "reaction_ms"},
-        {"1", "stopped", "0", "1", "くろ", "あか", "あか", "1", "0", "0", "60", "512.2"},
-        {"1", "stopped", "0", "2", "みどり", "みどり", "きいろ", "0", "1", "2", "-100", ""},
-        {"2", "finished", "0", "1", "あお", "あお", "あお", "1", "1", "1", "40", "1234.0"},
-        {"3", "playing", "1", "1", "きいろ", "くろ", "くろ", "1", "0", "3", "2", "98.0"},
+         "reaction_ms", "auto_repeat", "counted"},
+        {"1", "stopped", "0", "1", "くろ", "あか", "あか", "1", "0", "0", "60", "512.2", "0", "1"},
+        {"1", "stopped", "0", "2", "みどり", "みどり", "きいろ", "0", "1", "2", "-100", "", "0", "1"},
+        {"2", "finished", "0", "1", "あお", "あお", "あお", "1", "1", "1", "40", "1234.0", "0", "1"},
+        {"2", "finished", "0", "2", "あか", "みどり", "みどり", "1", "0", "0", "60", "", "1", "0"},
+        {"2", "finished", "0", "3", "くろ", "くろ", "くろ", "1", "1", "0", "60", "-3.3", "0", "0"},
+        {"3", "playing", "1", "1", "きいろ", "くろ", "くろ", "1", "0", "3", "2", "98.0", "0", "0"},
     };
     QCOMPARE(rows, expected);
 }

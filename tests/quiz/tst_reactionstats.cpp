@@ -8,7 +8,7 @@ namespace {
 
 constexpr QuizColor Black = 0, Red = 1, Blue = 2, Yellow = 4;
 
-AnswerRecord answer(QuizColor word, QuizColor ink, bool right, std::optional<double> ms)
+AnswerRecord answer(QuizColor word, QuizColor ink, bool right, std::optional<double> ms, bool autoRepeat = false)
 {
     AnswerRecord a;
     a.word = word;
@@ -16,6 +16,7 @@ AnswerRecord answer(QuizColor word, QuizColor ink, bool right, std::optional<dou
     a.answered = right ? ink : (ink + 1) % 5;
     a.right = right;
     a.reactionMs = ms;
+    a.autoRepeat = autoRepeat;
     return a;
 }
 
@@ -41,6 +42,7 @@ using OptionalInterval = std::optional<Interval>;
 
 Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(OptionalInterval)
+Q_DECLARE_METATYPE(QList<AnswerRecord>)
 
 class TestReactionStats : public QObject
 {
@@ -52,10 +54,15 @@ private Q_SLOTS:
     void medianIntervalFromOrderStatistics_data();
     void medianIntervalFromOrderStatistics();
     void effectOfAMixedGame();
+    void effectIntervalOfPublishedExamples_data();
+    void effectIntervalOfPublishedExamples();
     void effectWithoutACongruentQuestion();
     void effectWhenEveryAnswerIsWrong();
-    void effectWithTooFewAnswersForAnInterval();
+    void effectWaitsForFiveTimedRightAnswersEach_data();
+    void effectWaitsForFiveTimedRightAnswersEach();
+    void anticipationsAndRepeatsCountInNoStatistic();
     void gridByWordAndInk();
+    void gridMarginsByInkAndByWord();
 };
 
 void TestReactionStats::medianOfTimes_data()
@@ -129,10 +136,52 @@ void TestReactionStats::effectOfAMixedGame()
     QCOMPARE(s.incongruent.accuracy(), std::optional<double>(11.0 / 12.0));
     QCOMPARE(s.incongruent.medianMs, std::optional<double>(590)); // (580 + 600) / 2
     QCOMPARE(s.effectMs, std::optional<double>(155));
-    // Medians' intervals: n = 8 gives [x(1), x(8)] = [400, 470]; n = 10 gives [x(2), x(9)] = [520, 660].
     QVERIFY(s.effectIntervalMs);
-    QCOMPARE(s.effectIntervalMs->low, 520.0 - 470.0);
-    QCOMPARE(s.effectIntervalMs->high, 660.0 - 400.0);
+    QCOMPARE((s.effectIntervalMs->low + s.effectIntervalMs->high) / 2, 155.0);
+    // 95 % intervals of the medians: n = 8 gives [x(1), x(8)]; n = 10 gives [x(2), x(9)].
+    QCOMPARE(s.congruent.medianIntervalMs->low, 400.0);
+    QCOMPARE(s.congruent.medianIntervalMs->high, 470.0);
+    QCOMPARE(s.incongruent.medianIntervalMs->low, 520.0);
+    QCOMPARE(s.incongruent.medianIntervalMs->high, 660.0);
+    QCOMPARE(s.leftOut, 0);
+}
+
+// Bonett and Price's own examples of a difference of two medians, as their
+// statistics package prints them (first group minus second; here incongruent
+// minus congruent). Both groups are moved 500 ms later, above the floor, which
+// leaves the difference and its interval as they were.
+void TestReactionStats::effectIntervalOfPublishedExamples_data()
+{
+    QTest::addColumn<QList<double>>("first");
+    QTest::addColumn<QList<double>>("second");
+    QTest::addColumn<double>("effect");
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::newRow("ten each") << QList<double>{32, 39, 26, 35, 43, 27, 40, 37, 34, 29}
+                              << QList<double>{36, 44, 47, 42, 49, 39, 46, 31, 33, 48} << -8.5 << -16.95977
+                              << -0.04022524;
+    QTest::newRow("twenty each, skewed")
+        << QList<double>{70, 394, 43, 95, 62, 128, 2, 203, 81, 436, 85, 35, 156, 1, 3, 27, 63, 181, 184, 18}
+        << QList<double>{102, 120, 78, 78, 417, 124, 86, 171, 176, 129, 230, 194, 100, 157, 306, 411, 164, 103, 193, 312}
+        << -85.0 << -157.7441 << -12.25589;
+}
+
+void TestReactionStats::effectIntervalOfPublishedExamples()
+{
+    QFETCH(QList<double>, first);
+    QFETCH(QList<double>, second);
+    QFETCH(double, effect);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    for (QList<double> *group : {&first, &second}) {
+        for (double &value : *group)
+            value += 500;
+    }
+    const EffectSummary s = summarizeEffect(incongruent(first) + congruent(second));
+    QCOMPARE(s.effectMs, std::optional<double>(effect));
+    QVERIFY(s.effectIntervalMs);
+    QVERIFY2(std::abs(s.effectIntervalMs->low - low) < 1e-4, qPrintable(QString::number(s.effectIntervalMs->low, 'f', 6)));
+    QVERIFY2(std::abs(s.effectIntervalMs->high - high) < 1e-4, qPrintable(QString::number(s.effectIntervalMs->high, 'f', 6)));
 }
 
 void TestReactionStats::effectWithoutACongruentQuestion()
@@ -161,15 +210,60 @@ void TestReactionStats::effectWhenEveryAnswerIsWrong()
     QVERIFY(!s.effectIntervalMs);
 }
 
-void TestReactionStats::effectWithTooFewAnswersForAnInterval()
+void TestReactionStats::effectWaitsForFiveTimedRightAnswersEach_data()
 {
-    QList<AnswerRecord> answers = congruent({450, 480, 510});
-    answers << incongruent({500, 520, 540, 560, 580, 600, 620});
+    QTest::addColumn<QList<AnswerRecord>>("answers");
+    QTest::addColumn<int>("congruentNeeded");
+    QTest::addColumn<int>("incongruentNeeded");
+    // Wrong answers, right ones without a time and anticipations do not help.
+    const QList<AnswerRecord> congruentExtras = congruent({900, 950}, false) << answer(Red, Red, true, std::nullopt)
+                                                                            << answer(Red, Red, true, 120);
+    QTest::newRow("3 and 7") << congruent({450, 480, 510}) + congruentExtras
+                                    + incongruent({500, 520, 540, 560, 580, 600, 620})
+                             << 2 << 0;
+    QTest::newRow("5 and 4") << congruent({450, 480, 510, 530, 550}) + incongruent({500, 520, 540, 560}) << 0 << 1;
+    QTest::newRow("none and 1") << incongruent({500}) << 5 << 4;
+    QTest::newRow("5 and 5") << congruent({450, 480, 510, 530, 550}) + incongruent({500, 520, 540, 560, 580}) << 0 << 0;
+}
+
+void TestReactionStats::effectWaitsForFiveTimedRightAnswersEach()
+{
+    QFETCH(QList<AnswerRecord>, answers);
+    QFETCH(int, congruentNeeded);
+    QFETCH(int, incongruentNeeded);
     const EffectSummary s = summarizeEffect(answers);
-    QCOMPARE(s.effectMs, std::optional<double>(560 - 480));
-    QVERIFY(s.incongruent.medianIntervalMs);
-    QVERIFY(!s.congruent.medianIntervalMs);
-    QVERIFY(!s.effectIntervalMs);
+    QCOMPARE(s.congruent.answersStillNeeded(), congruentNeeded);
+    QCOMPARE(s.incongruent.answersStillNeeded(), incongruentNeeded);
+    const bool shown = congruentNeeded == 0 && incongruentNeeded == 0;
+    QCOMPARE(s.effectMs.has_value(), shown);
+    QCOMPARE(s.effectIntervalMs.has_value(), shown);
+}
+
+// An auto-repeat and a press under 150 ms were not reactions to the word: they
+// leave accuracy, medians and intervals alone, and are counted apart.
+void TestReactionStats::anticipationsAndRepeatsCountInNoStatistic()
+{
+    const QList<AnswerRecord> timed = congruent({400, 410, 420, 430, 440}) + incongruent({500, 510, 520, 530, 540});
+    QList<AnswerRecord> answers = timed;
+    answers << answer(Red, Red, true, 149.9) << answer(Black, Blue, false, 40)
+            << answer(Black, Blue, true, -12.5) << answer(Black, Blue, true, std::nullopt, true)
+            << answer(Red, Red, false, std::nullopt, true);
+    const EffectSummary s = summarizeEffect(answers);
+    const EffectSummary plain = summarizeEffect(timed);
+    QCOMPARE(s.leftOut, 5);
+    QCOMPARE(s.congruent.answers, 5);
+    QCOMPARE(s.incongruent.answers, 5);
+    QCOMPARE(s.congruent.accuracy(), std::optional<double>(1.0));
+    QCOMPARE(s.effectMs, plain.effectMs);
+    QCOMPARE(s.effectIntervalMs->low, plain.effectIntervalMs->low);
+    QCOMPARE(s.effectIntervalMs->high, plain.effectIntervalMs->high);
+
+    // The floor itself counts.
+    const EffectSummary atFloor = summarizeEffect(timed + congruent({150}));
+    QCOMPARE(atFloor.leftOut, 0);
+    QCOMPARE(atFloor.congruent.timedRight, 6);
+    QVERIFY(countsInStatistics(answer(Red, Red, true, std::nullopt)));
+    QVERIFY(!countsInStatistics(answer(Red, Red, true, std::nullopt, true)));
 }
 
 void TestReactionStats::gridByWordAndInk()
@@ -178,7 +272,7 @@ void TestReactionStats::gridByWordAndInk()
         answer(Black, Red, true, 500), answer(Black, Red, false, 300), answer(Black, Red, true, 700),
         answer(Yellow, Yellow, false, 400), answer(Red, Black, true, std::nullopt), answer(Red, Black, true, 650),
     };
-    const WordInkGrid grid = summarizeGrid(answers);
+    const WordInkGrid grid = summarizeGrid(answers).cells;
     int filled = 0;
     for (size_t word = 0; word < 5; ++word) {
         for (size_t ink = 0; ink < 5; ++ink)
@@ -189,6 +283,7 @@ void TestReactionStats::gridByWordAndInk()
     QCOMPARE(blackInRed.answers, 3);
     QCOMPARE(blackInRed.errors, 1);
     QCOMPARE(blackInRed.medianMs, std::optional<double>(600));
+    QCOMPARE(blackInRed.timedRight, 2);
     const CellSummary &yellowInYellow = grid[Yellow][Yellow];
     QCOMPARE(yellowInYellow.answers, 1);
     QCOMPARE(yellowInYellow.errors, 1);
@@ -197,6 +292,24 @@ void TestReactionStats::gridByWordAndInk()
     QCOMPARE(redInBlack.errors, 0);
     QCOMPARE(redInBlack.medianMs, std::optional<double>(650));
     QCOMPARE(grid[Red][Red].answers, 0);
+}
+
+void TestReactionStats::gridMarginsByInkAndByWord()
+{
+    const QList<AnswerRecord> answers = {
+        answer(Black, Red, true, 500), answer(Blue, Red, true, 700), answer(Red, Red, false, 300),
+        answer(Black, Yellow, true, 400), answer(Black, Black, true, 100),
+    };
+    const WordInkSummary summary = summarizeGrid(answers);
+    QCOMPARE(summary.byInk[Red].answers, 3);
+    QCOMPARE(summary.byInk[Red].errors, 1);
+    QCOMPARE(summary.byInk[Red].timedRight, 2);
+    QCOMPARE(summary.byInk[Red].medianMs, std::optional<double>(600));
+    // The 100 ms anticipation is in no cell.
+    QCOMPARE(summary.byWord[Black].answers, 2);
+    QCOMPARE(summary.byWord[Black].medianMs, std::optional<double>(450));
+    QCOMPARE(summary.cells[Black][Black].answers, 0);
+    QCOMPARE(summary.byInk[Blue].answers, 0);
 }
 
 QTEST_APPLESS_MAIN(TestReactionStats)

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -31,13 +32,15 @@ inline void onNextModal(std::function<void(QWidget *)> action, QWidget *previous
     poll->start();
 }
 
-/// The text of a message box, read before it is closed by its OK button.
-inline void closeMessageBox(QWidget *modal, QString *text)
+/// The text of a message box and how it is drawn, read before it is closed by its OK button.
+inline void closeMessageBox(QWidget *modal, QString *text, Qt::TextFormat *format = nullptr)
 {
     auto *box = qobject_cast<QMessageBox *>(modal);
     QVERIFY(box);
     if (text)
         *text = box->text();
+    if (format)
+        *format = box->textFormat();
     box->button(QMessageBox::Ok)->click();
 }
 
@@ -74,10 +77,13 @@ inline KeyOutcome pressKeyInModal(QDialog &dialog, Qt::Key key, Qt::KeyboardModi
 
 } // namespace pekarun::test
 
-/// A test main with the program's own application object and font mapping.
+/// A test main with the program's own application object and font mapping,
+/// and settings in a folder of its own rather than the player's.
 #define PEKARUN_UI_TEST_MAIN(TestObject)                                                                          \
     int main(int argc, char **argv)                                                                               \
     {                                                                                                             \
+        const QTemporaryDir settingsHome;                                                                         \
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsHome.path()));                                      \
         pekarun::TApplication app(argc, argv);                                                                    \
         pekarun::TApplication::SetTitle(QStringLiteral("ペカルン"));                                              \
         pekarun::installFontSubstitutes();                                                                        \

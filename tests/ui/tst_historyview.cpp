@@ -76,7 +76,7 @@ QString effectText(const QList<AnswerRecord> &answers)
 {
     const EffectSummary effect = summarizeEffect(answers);
     if (!effect.effectIntervalMs)
-        return QStringLiteral("答えが不足 －");
+        return QStringLiteral("答えが不足（あと%1問） －").arg(std::max(effect.congruent.answersStillNeeded(), effect.incongruent.answersStillNeeded()));
     return QStringLiteral("%1 ms %2 ～ %3 ms")
         .arg(*effect.effectMs, 0, 'f', 0)
         .arg(effect.effectIntervalMs->low, 0, 'f', 0)
@@ -121,7 +121,7 @@ private Q_SLOTS:
     void nothingIsReadWhileAGameRuns();
     void clearAsksFirstAndThenLeavesNoGame();
     void csvHoldsTheWholeHistory();
-    void resultsWindowShowsTheHistoryOnItsSecondTab();
+    void resultsWindowShowsTheHistoryOnItsLastPage();
     void gamesGoOnWhenTheHistoryCannotBeWritten();
 };
 
@@ -236,23 +236,21 @@ void TestHistoryView::csvHoldsTheWholeHistory()
     QCOMPARE(historyCsv(fixture.keeper.history().games()).count("\r\n"), 1 + 20 + 22 + 7 + 20 + 24 + 4);
 }
 
-// The results window opens on the run's tab and reads the history only when its tab is shown.
-void TestHistoryView::resultsWindowShowsTheHistoryOnItsSecondTab()
+// The results window's last page is the history, read only when that page is shown.
+void TestHistoryView::resultsWindowShowsTheHistoryOnItsLastPage()
 {
     AnswerLog log;
     ResultsWindow window(nullptr, log);
     window.show();
-    auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("ResultsTabs"));
-    QVERIFY(tabs);
-    QCOMPARE(tabs->count(), 2);
-    QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("RunPage"));
-    QVERIFY(tabs->widget(0)->findChild<QPushButton *>(QStringLiteral("SaveButton")));
-    auto *close = window.findChild<QPushButton *>(QStringLiteral("CloseButton"));
-    QCOMPARE(close->parentWidget(), &window);
-    QVERIFY(tabs->geometry().bottom() >= close->geometry().bottom());
-    tabs->setCurrentIndex(1);
-    QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("HistoryView"));
-    QVERIFY(close->isVisible());
+    auto *pages = window.findChild<QTabWidget *>(QStringLiteral("Pages"));
+    QVERIFY(pages);
+    QWidget *page = pages->widget(pages->count() - 1);
+    auto *view = page->findChild<HistoryView *>(QStringLiteral("HistoryView"));
+    QVERIFY(view);
+    QVERIFY(pages->isTabEnabled(pages->count() - 1));
+    QVERIFY(!view->findChild<QComboBox *>(QStringLiteral("RangeBox"))->isEnabled());
+    pages->setCurrentWidget(page);
+    QVERIFY(view->findChild<QComboBox *>(QStringLiteral("RangeBox"))->isEnabled());
 }
 
 // A folder where the history belongs: the game is played to its end and the next one starts.

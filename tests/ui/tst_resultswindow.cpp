@@ -1,4 +1,5 @@
 #include "AnswerCsv.h"
+#include "ReactionStats.h"
 #include "ResultsWindow.h"
 #include "Unit1.h"
 #include "UiTestSupport.h"
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScatterSeries>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -43,9 +45,9 @@ struct MainWindow {
     }
 };
 
-AnswerRecord answer(QuizColor word, QuizColor ink, bool right, double ms)
+AnswerRecord answer(QuizColor word, QuizColor ink, bool right, std::optional<double> ms, bool autoRepeat = false)
 {
-    return {1, word, ink, right ? ink : (ink + 1) % 5, right, 0, right ? 60 : -100, ms};
+    return {1, word, ink, right ? ink : (ink + 1) % 5, right, 0, right ? 60 : -100, ms, autoRepeat};
 }
 
 void addAnswers(AnswerLog &log, const QList<double> &congruentRight, const QList<double> &incongruentRight,
@@ -59,7 +61,8 @@ void addAnswers(AnswerLog &log, const QList<double> &congruentRight, const QList
         log.add(answer(1, 2, false, ms));
 }
 
-/// Game 1 finished, game 2 stopped, game 3 finished.
+/// Game 1 finished, game 2 stopped, game 3 finished with an anticipation, an
+/// auto-repeat and one answer in a cell of its own.
 AnswerLog threeGames()
 {
     AnswerLog log;
@@ -71,6 +74,9 @@ AnswerLog threeGames()
     log.endGame(GameOutcome::Stopped);
     log.beginGame(false);
     addAnswers(log, {300, 500}, {600}, {900});
+    log.add(answer(0, 0, true, 120));
+    log.add(answer(1, 2, true, std::nullopt, true));
+    log.add(answer(3, 4, true, 700));
     log.endGame(GameOutcome::Finished);
     return log;
 }
@@ -125,6 +131,9 @@ private Q_SLOTS:
     void modalOwnedByTheMainWindowAndDeletedWhenClosed_data();
     void modalOwnedByTheMainWindowAndDeletedWhenClosed();
     void lastGameAndAllFinishedGames();
+    void gridOfAllGamesWithCountsAndMargins();
+    void textsArePlain();
+    void savingFailureNamesTheFileAsPlainText();
     void csvNeverOverwritesWithoutAsking_data();
     void csvNeverOverwritesWithoutAsking();
 };
@@ -137,7 +146,7 @@ void TestResultsWindow::menuItemBetweenRankingAndExit()
     QStringList items;
     for (const QAction *action : file->actions())
         items << action->objectName() + QLatin1Char(' ') + action->text();
-    QCOMPARE(items, QStringList({"N1 ランキング", "Results1 成績", "Exit1 終了"}));
+    QCOMPARE(items, QStringList({"N1 ランキング", "Results1 成績", "ColorVision1 色覚サポート", "Exit1 終了"}));
 }
 
 void TestResultsWindow::modalOwnedByTheMainWindowAndDeletedWhenClosed_data()
@@ -172,14 +181,22 @@ void TestResultsWindow::modalOwnedByTheMainWindowAndDeletedWhenClosed()
         QCOMPARE(window->windowTitle(), QStringLiteral("成績"));
         QCOMPARE(window->parentWidget(), &w.form);
         QVERIFY(window->isModal());
-        QCOMPARE(window->minimumSize(), window->maximumSize());
+        // Resizable, and within the screen's free area.
+        QVERIFY(window->maximumWidth() > window->width() && window->maximumHeight() > window->height());
+        QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("EmptyLabel"))->isVisible(), !finishedGame);
         QCOMPARE(window->findChild<QWidget *>(QStringLiteral("ChartView"))->isVisible(), finishedGame);
         QCOMPARE(window->findChild<QPushButton *>(QStringLiteral("SaveButton"))->isEnabled(), answersBefore > 0);
         if (finishedGame) {
             QCOMPARE(text(window, "CongruentMedian"), QStringLiteral("－"));
-            QCOMPARE(text(window, "EffectValue"), QStringLiteral("－"));
-            QVERIFY(text(window, "IncongruentAccuracy").startsWith(QStringLiteral("0% (0/")));
+            QCOMPARE(text(window, "EffectValue"), QStringLiteral("表示まで：一致の正解あと5問、不一致の正解あと5問"));
+            // Clicks sent by the test follow each other faster than any
+            // reaction; those under the floor are left out of the accuracy.
+            int counted = 0;
+            for (const AnswerRecord &answer : w.form.game().answerLog().games().first().answers)
+                counted += !answer.congruent() && countsInStatistics(answer);
+            QCOMPARE(text(window, "IncongruentAccuracy"),
+                     counted ? QStringLiteral("0% (0/%1)").arg(counted) : QStringLiteral("－"));
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         stayedAfterEsc = window->isVisible();
@@ -201,41 +218,73 @@ void TestResultsWindow::lastGameAndAllFinishedGames()
     QCOMPARE(scope->count(), 2);
     QCOMPARE(scope->currentText(), QStringLiteral("最後のゲーム（3回目）"));
 
-    // Game 3: congruent right 300 and 500, incongruent right 600 and wrong 900.
+    // Game 3: congruent right 300 and 500, incongruent right 600 and 700 and
+    // wrong 900; the 120 ms press and the auto-repeat are left out.
     QCOMPARE(text(window.get(), "CongruentMedian"), QStringLiteral("400 ms"));
-    QCOMPARE(text(window.get(), "IncongruentMedian"), QStringLiteral("600 ms"));
+    QCOMPARE(text(window.get(), "IncongruentMedian"), QStringLiteral("650 ms"));
     QCOMPARE(text(window.get(), "CongruentAccuracy"), QStringLiteral("100% (2/2)"));
-    QCOMPARE(text(window.get(), "IncongruentAccuracy"), QStringLiteral("50% (1/2)"));
-    QCOMPARE(text(window.get(), "EffectValue"), QStringLiteral("200 ms"));
+    QCOMPARE(text(window.get(), "IncongruentAccuracy"), QStringLiteral("67% (2/3)"));
+    QCOMPARE(text(window.get(), "EffectValue"), QStringLiteral("表示まで：一致の正解あと3問、不一致の正解あと3問"));
     QCOMPARE(text(window.get(), "EffectInterval"), QStringLiteral("－"));
-    auto *grid = window->findChild<QTableWidget *>(QStringLiteral("GridTable"));
-    QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("400 ms\n誤答 0/2"));
-    QCOMPARE(grid->item(1, 2)->text(), QStringLiteral("600 ms\n誤答 1/2"));
-    QCOMPARE(grid->item(2, 1)->text(), QString());
+    QVERIFY(text(window.get(), "LeftOutLabel").startsWith(QStringLiteral("集計から除いた回答：2問")));
     QStringList pointsPerSeries;
     for (QAbstractSeries *series : window->findChild<QChartView *>(QStringLiteral("ChartView"))->chart()->series())
         pointsPerSeries << series->name() + QLatin1Char(' ') + QString::number(static_cast<QScatterSeries *>(series)->count());
-    QCOMPARE(pointsPerSeries, QStringList({"一致・正解 2", "不一致・正解 1", "一致・誤答 0", "不一致・誤答 1"}));
+    QCOMPARE(pointsPerSeries, QStringList({"一致・正解 2", "不一致・正解 2", "一致・誤答 0", "不一致・誤答 1",
+                                           "除外（150 ms 未満・キーリピート） 2"}));
 
     // Games 1 and 3, the stopped game left out. Congruent right: 300, 400..460
-    // by 10, 500; n = 9 gives [x(1), x(9)]. Incongruent right: 500..560 by 10,
-    // 600; n = 8 gives [x(1), x(8)].
+    // by 10, 500; n = 9, so the median's 95 % interval is [x(2), x(8)].
+    // Incongruent right: 500..560 by 10, 600, 700; n = 9 again.
     scope->setCurrentIndex(1);
-    QCOMPARE(scope->currentText(), QStringLiteral("全ゲーム（2ゲーム、18問）"));
-    QCOMPARE(text(window.get(), "CongruentMedian"), QStringLiteral("430 ms"));
-    QCOMPARE(text(window.get(), "IncongruentMedian"), QStringLiteral("535 ms"));
-    QCOMPARE(text(window.get(), "IncongruentAccuracy"), QStringLiteral("89% (8/9)"));
-    QCOMPARE(text(window.get(), "EffectValue"), QStringLiteral("105 ms"));
-    QCOMPARE(text(window.get(), "EffectInterval"), QStringLiteral("0 ～ 300 ms"));
-    QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("430 ms\n誤答 0/9"));
+    QCOMPARE(scope->currentText(), QStringLiteral("全ゲーム（2ゲーム、21問）"));
+    QCOMPARE(text(window.get(), "CongruentMedian"), QStringLiteral("430 ms（400 ～ 460 ms）"));
+    QCOMPARE(text(window.get(), "IncongruentMedian"), QStringLiteral("540 ms（510 ～ 600 ms）"));
+    QCOMPARE(text(window.get(), "IncongruentAccuracy"), QStringLiteral("90% (9/10)"));
+    QCOMPARE(text(window.get(), "EffectValue"), QStringLiteral("110 ms"));
+    // Price–Bonett: both medians' errors from [x(2), x(8)] at coverage
+    // 1 - 2 * 10/512, i.e. 60 and 90 ms over 2 * 2.0635; 110 +- 1.96 * 26.2.
+    QCOMPARE(text(window.get(), "EffectInterval"), QStringLiteral("59 ～ 161 ms"));
+    QVERIFY(text(window.get(), "LeftOutLabel").startsWith(QStringLiteral("集計から除いた回答：2問")));
 
     auto *games = window->findChild<QTableWidget *>(QStringLiteral("GameEffects"));
     QCOMPARE(games->rowCount(), 2);
-    const QStringList expected[] = {{"1回目", "100 ms", "100%"}, {"3回目", "200 ms", "75%"}};
+    // Game 1: seven a side, [x(1), x(7)] at coverage 1 - 2/128: 100 +- 1.96 * 17.55.
+    const QStringList expected[] = {{"1回目", "100 ms（66 ～ 134 ms）", "100%"},
+                                    {"3回目", "区間なし：時間のある正解 一致2問・不一致2問", "80%"}};
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < 3; ++column)
             QCOMPARE(games->item(row, column)->text(), expected[row][column]);
     }
+    const QList<QAbstractSeries *> trend = window->findChild<QChartView *>(QStringLiteral("TrendView"))->chart()->series();
+    QCOMPARE(trend.last()->name(), QStringLiteral("干渉効果と95%区間"));
+    QCOMPARE(static_cast<QScatterSeries *>(trend.last())->count(), 1);
+}
+
+// All finished games, whatever the scope: each cell's median with the answers
+// behind it, cells on fewer than five greyed, and the margins by word and ink.
+void TestResultsWindow::gridOfAllGamesWithCountsAndMargins()
+{
+    const std::unique_ptr<ResultsWindow> window(new ResultsWindow(nullptr, threeGames()));
+    window->show();
+    auto *grid = window->findChild<QTableWidget *>(QStringLiteral("GridTable"));
+    QCOMPARE(grid->rowCount(), 6);
+    QCOMPARE(grid->columnCount(), 6);
+    QCOMPARE(grid->horizontalHeaderItem(5)->text(), QStringLiteral("文字ごと"));
+    QCOMPARE(grid->verticalHeaderItem(5)->text(), QStringLiteral("色ごと"));
+    QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("430 ms\n9問（誤答0）"));
+    QCOMPARE(grid->item(1, 2)->text(), QStringLiteral("535 ms\n8問（誤答1）"));
+    QCOMPARE(grid->item(3, 4)->text(), QStringLiteral("700 ms\n1問（誤答0）"));
+    QCOMPARE(grid->item(2, 1)->text(), QString());
+    QCOMPARE(grid->item(1, 5)->text(), grid->item(1, 2)->text()); // the word あか, every ink
+    QCOMPARE(grid->item(5, 4)->text(), grid->item(3, 4)->text()); // the ink きいろ, every word
+    const QColor normal = grid->item(0, 0)->foreground().color();
+    QCOMPARE(grid->item(3, 4)->foreground().color(), toQColor(clGray));
+    QVERIFY(normal != toQColor(clGray));
+    QCOMPARE(grid->item(1, 2)->foreground().color(), normal);
+
+    window->findChild<QComboBox *>(QStringLiteral("ScopeBox"))->setCurrentIndex(0);
+    QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("430 ms\n9問（誤答0）"));
 }
 
 void TestResultsWindow::csvNeverOverwritesWithoutAsking_data()
@@ -274,6 +323,40 @@ void TestResultsWindow::csvNeverOverwritesWithoutAsking()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), written ? answersCsv(log) : before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("results.csv")});
+}
+
+// Whatever the window shows is drawn as it is: no label of it reads markup.
+void TestResultsWindow::textsArePlain()
+{
+    const std::unique_ptr<ResultsWindow> window(new ResultsWindow(nullptr, threeGames()));
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+}
+
+void TestResultsWindow::savingFailureNamesTheFileAsPlainText()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("<img src=x>/results.csv"));
+    const std::unique_ptr<ResultsWindow> window(new ResultsWindow(nullptr, threeGames()));
+    window->show();
+    bool asked = false;
+    chooseInSaveDialog(path, false, &asked);
+    QWidget *dialog = nullptr;
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    onNextModal([&](QWidget *modal) {
+        dialog = modal;
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        format = box->textFormat();
+        shown = box->text();
+        box->button(QMessageBox::Ok)->click();
+    }, window.get());
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("SaveButton")), Qt::LeftButton);
+    QVERIFY(dialog);
+    QCOMPARE(format, Qt::PlainText);
+    QVERIFY2(shown.startsWith(QDir::toNativeSeparators(path) + QStringLiteral(" に保存できませんでした。")), qPrintable(shown));
+    QVERIFY(!QFile::exists(path));
 }
 
 PEKARUN_UI_TEST_MAIN(TestResultsWindow)

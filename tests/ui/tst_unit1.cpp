@@ -7,11 +7,52 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 using namespace pekarun;
 using namespace pekarun::test;
+
+namespace {
+
+/// One key event as X delivers it: the scan code stays the same from press to
+/// release while the key and its text follow Shift and NumLock.
+struct KeyStroke {
+    QEvent::Type type = QEvent::KeyPress;
+    int key = 0;
+    Qt::KeyboardModifiers modifiers;
+    quint32 scanCode = 0;
+    QString text;
+
+    void sendTo(QWidget *widget) const
+    {
+        if (type == QEvent::ApplicationDeactivate) {
+            QEvent event(type);
+            QApplication::sendEvent(qApp, &event);
+            return;
+        }
+        QKeyEvent event(type, key, modifiers, scanCode, 0, 0, text);
+        QApplication::sendEvent(widget, &event);
+    }
+};
+
+KeyStroke press(int key, quint32 scanCode, const QString &text = {}, Qt::KeyboardModifiers modifiers = {})
+{
+    return {QEvent::KeyPress, key, modifiers, scanCode, text};
+}
+
+KeyStroke release(int key, quint32 scanCode, const QString &text = {}, Qt::KeyboardModifiers modifiers = {})
+{
+    return {QEvent::KeyRelease, key, modifiers, scanCode, text};
+}
+
+// X key codes of the keys used below.
+constexpr quint32 Code1 = 10, Code2 = 11, Code3 = 12, CodeShift = 50, CodePad3 = 89, CodePad4 = 83;
+
+} // namespace
+
+Q_DECLARE_METATYPE(KeyStroke)
 
 namespace {
 
@@ -87,14 +128,18 @@ private Q_SLOTS:
     void wholeGameRegistersInItsStyle_data();
     void wholeGameRegistersInItsStyle();
     void typedStyleSwitchesToSquares();
+    void idleAnswerButtonsLookDisabledInEitherStyle();
     void stopKeepsTextsAndStartClearsThem();
     void keyboardAnswers_data();
     void keyboardAnswers();
+    void releaseUndoesItsPressWhateverItsKey_data();
+    void releaseUndoesItsPressWhateverItsKey();
     void keysWhileIdleReachTheFocusedControl();
     void spaceOnClickedAnswerButtonAnswersAgain();
     void rankingFromMenuWhileTheClockRuns();
     void advancedBoxAppearsAfterUnlockingGame();
     void advancedGamePaintsThePanel();
+    void colorVisionPaletteRecoloursAndIsRemembered();
 };
 
 void TestMainWindow::controlsWhereTheyBelong_data()
@@ -206,7 +251,7 @@ void TestMainWindow::typedStyleSwitchesToSquares()
     QCOMPARE(style->currentText(), QStringLiteral("文字x"));
     QPushButton *green = f.button(QStringLiteral("GreenButton"));
     QCOMPARE(green->text(), QStringLiteral("■"));
-    QCOMPARE(green->palette().color(QPalette::ButtonText), QColor(0, 128, 0));
+    QCOMPARE(green->palette().color(QPalette::Active, QPalette::ButtonText), QColor(0, 128, 0));
 
     f.clickStart();
     QColor marked;
@@ -221,6 +266,37 @@ void TestMainWindow::typedStyleSwitchesToSquares()
 
     QTest::keyClick(style, Qt::Key_Backspace);
     QCOMPARE(green->text(), QStringLiteral("みどり"));
+}
+
+// The style box may be switched any number of times, and games played between;
+// while no game runs the answer buttons look like any disabled button: grey
+// captions, grey squares.
+void TestMainWindow::idleAnswerButtonsLookDisabledInEitherStyle()
+{
+    MainWindowFixture f;
+    auto *style = f.find<QComboBox>("ComboBox1");
+    const auto answerRow = [&] { return f.form->centralWidget()->grab(QRect(8, 192, 427, 25)).toImage(); };
+    const QImage words = answerRow();
+    style->setCurrentText(QStringLiteral("色"));
+    const QImage squares = answerRow();
+    for (int y = 0; y < squares.height(); ++y) {
+        for (int x = 0; x < squares.width(); ++x) {
+            const QColor pixel = squares.pixelColor(x, y);
+            QVERIFY2(qMax(qAbs(pixel.red() - pixel.green()), qAbs(pixel.green() - pixel.blue())) <= 8,
+                     qPrintable(QStringLiteral("%1 at %2,%3").arg(pixel.name()).arg(x).arg(y)));
+        }
+    }
+
+    style->setCurrentText(QStringLiteral("文字"));
+    QCOMPARE(answerRow(), words);
+    style->setCurrentText(QStringLiteral("色"));
+    QCOMPARE(answerRow(), squares);
+    f.clickStart();
+    QVERIFY(answerRow() != squares);
+    f.clickStart();
+    QCOMPARE(answerRow(), squares);
+    style->setCurrentText(QStringLiteral("文字"));
+    QCOMPARE(answerRow(), words);
 }
 
 void TestMainWindow::stopKeepsTextsAndStartClearsThem()
@@ -290,6 +366,52 @@ void TestMainWindow::keyboardAnswers()
     const bool right = AnswerColor(answered) == ink;
     QCOMPARE(f.caption("Label2"), right ? QStringLiteral("○") : QStringLiteral("×"));
     QCOMPARE(f.game().Score() - scoreBefore, right ? 60 : -100);
+}
+
+// Shift and NumLock change a key's symbol between its press and its release;
+// a key left "held" by that would answer every later question.
+void TestMainWindow::releaseUndoesItsPressWhateverItsKey_data()
+{
+    QTest::addColumn<QList<KeyStroke>>("before");
+    QTest::addColumn<KeyStroke>("probe");
+    QTest::addColumn<QString>("answered");
+    const Qt::KeyboardModifiers shift(Qt::ShiftModifier);
+    const Qt::KeyboardModifiers pad(Qt::KeypadModifier);
+    QTest::newRow("1 released as ! under Shift")
+        << QList<KeyStroke>{press(Qt::Key_1, Code1, "1"), press(Qt::Key_Shift, CodeShift, {}, shift),
+                            release(Qt::Key_Exclam, Code1, "!", shift), release(Qt::Key_Shift, CodeShift)}
+        << press(Qt::Key_3, Code3, "3") << "BlueButton";
+    QTest::newRow("pad 3 released as PageDown after NumLock")
+        << QList<KeyStroke>{press(Qt::Key_3, CodePad3, "3", pad), release(Qt::Key_PageDown, CodePad3, {}, pad)}
+        << press(Qt::Key_4, CodePad4, "4", pad) << "GreenButton";
+    QTest::newRow("Shift+1 is the 1 key")
+        << QList<KeyStroke>{press(Qt::Key_Shift, CodeShift, {}, shift)}
+        << press(Qt::Key_Exclam, Code1, "!", shift) << "BlackButton";
+    QTest::newRow("2 pressed under Shift, released plain")
+        << QList<KeyStroke>{press(Qt::Key_Shift, CodeShift, {}, shift), press(Qt::Key_At, Code2, "@", shift),
+                            release(Qt::Key_Shift, CodeShift), release(Qt::Key_2, Code2, "2")}
+        << press(Qt::Key_3, Code3, "3") << "BlueButton";
+    QTest::newRow("1 released while another program had the keyboard")
+        << QList<KeyStroke>{press(Qt::Key_1, Code1, "1"), KeyStroke{QEvent::ApplicationDeactivate, 0, {}, 0, {}}}
+        << press(Qt::Key_3, Code3, "3") << "BlueButton";
+}
+
+void TestMainWindow::releaseUndoesItsPressWhateverItsKey()
+{
+    QFETCH(QList<KeyStroke>, before);
+    QFETCH(KeyStroke, probe);
+    QFETCH(QString, answered);
+
+    MainWindowFixture f;
+    f.clickStart();
+    QWidget *focus = QApplication::focusWidget();
+    for (const KeyStroke &stroke : before)
+        stroke.sendTo(focus);
+    const int questionBefore = f.game().QuestionCount();
+    probe.sendTo(focus);
+
+    QCOMPARE(f.game().QuestionCount(), questionBefore + 1);
+    QCOMPARE(f.game().answerLog().games().constLast().answers.constLast().answered, AnswerIndex(answered));
 }
 
 // While idle the answer logic never sees a key; the style box gets it.
@@ -388,6 +510,58 @@ void TestMainWindow::advancedGamePaintsThePanel()
     }
     QVERIFY(coloured);
     QVERIFY(!word->autoFillBackground());
+}
+
+// "色覚サポート" swaps the inks, squares and backgrounds for colours that
+// people with colour-vision deficiency tell apart, at once and in later runs.
+void TestMainWindow::colorVisionPaletteRecoloursAndIsRemembered()
+{
+    MainWindowFixture f;
+    f.writeScore("mode11", 2500);
+    f.writeScore("mode21", 2500);
+    f.open();
+    const auto item = [&] { return f.form->findChild<QAction *>(QStringLiteral("ColorVision1")); };
+    QVERIFY(item() && item()->isCheckable() && !item()->isChecked());
+    QCOMPARE(item()->text(), QStringLiteral("色覚サポート"));
+    const QList<QAction *> fileItems = f.find<QMenu>("File1")->actions();
+    QCOMPARE(fileItems.indexOf(item()) + 1, fileItems.indexOf(f.form->findChild<QAction *>(QStringLiteral("Exit1"))));
+
+    const auto looksLike = [&](InkPalette palette) {
+        f.find<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("色"));
+        for (QuizColor color = 0; color < 5; ++color) {
+            const QColor square = f.button(QLatin1String(QuizColors[size_t(color)].buttonName))
+                                      ->palette()
+                                      .color(QPalette::Active, QPalette::ButtonText);
+            QCOMPARE(square, toQColor(ShownColor(ColorValue(color), palette)));
+        }
+        if (!f.game().isRunning())
+            return;
+        QList<QColor> backgrounds{toQColor(clWhite)};
+        for (QuizColor color = 0; color < 5; ++color)
+            backgrounds << toQColor(ShownColor(ColorValue(color), palette));
+        const QColor word = f.find<QLabel>("ColorLabel")->palette().color(QPalette::WindowText);
+        const QColor panel = f.find<QWidget>("Panel1")->palette().color(QPalette::Window);
+        QCOMPARE(word, toQColor(ShownColor(f.game().currentInk(), palette)));
+        QVERIFY(backgrounds.contains(panel));
+        QVERIFY(panel != word);
+    };
+
+    looksLike(InkPalette::Design);
+    f.find<QCheckBox>("CheckBox1")->setChecked(true);
+    f.clickStart();
+    item()->trigger();
+    for (int i = 0; i < 20; ++i) {
+        looksLike(InkPalette::ColorVision);
+        f.clickAnswer(true);
+    }
+
+    f.open();
+    QVERIFY(item()->isChecked());
+    looksLike(InkPalette::ColorVision);
+    item()->trigger();
+    looksLike(InkPalette::Design);
+    f.open();
+    QVERIFY(!item()->isChecked());
 }
 
 PEKARUN_UI_TEST_MAIN(TestMainWindow)

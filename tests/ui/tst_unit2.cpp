@@ -92,6 +92,52 @@ private Q_SLOTS:
         QCOMPARE(cellLabel->text(), shown);
     }
 
+    // A Data.dat may come from anyone: what it holds is shown as the characters
+    // it holds, in the row's own height and colour, and loads nothing.
+    void storedTextShowsLiterally_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("bold tag") << "<b>abc</b>";
+        QTest::newRow("image tag") << "<img src=x>";
+        QTest::newRow("entity") << "&amp;";
+        QTest::newRow("font tag") << "<font color=red>W";
+        QTest::newRow("image of an endless device") << R"(<img src="/dev/zero">)";
+    }
+
+    void storedTextShowsLiterally()
+    {
+        QFETCH(QString, text);
+        {
+            ScoreFile file(dataFile());
+            file.WriteString(QStringLiteral("mode11"), QStringLiteral("name"), text);
+            file.WriteString(QStringLiteral("mode21"), QStringLiteral("rank"), text);
+            file.WriteString(QStringLiteral("mode12"), QStringLiteral("name"), QStringLiteral("abc"));
+        }
+        TForm2 form(nullptr, dataFile());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        const auto *plain = form.findChild<QLabel *>(QStringLiteral("Name2"));
+        for (const char *name : {"Name1", "Rank6"}) {
+            auto *label = form.findChild<QLabel *>(QLatin1String(name));
+            QCOMPARE(label->text(), text);
+            QCOMPARE(label->height(), plain->height());
+            QCOMPARE(label->palette().color(QPalette::WindowText), plain->palette().color(QPalette::WindowText));
+            // Black text on grey: a red pixel would be the font tag at work.
+            const QImage image = label->grab().toImage();
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    QVERIFY2(pixel.red() <= pixel.green() + 8, qPrintable(pixel.name()));
+                }
+            }
+        }
+        // Drawn as markup, the name would be far narrower than its characters,
+        // or an icon; the label rounds the text's width up by at most a pixel.
+        const auto *name = form.findChild<QLabel *>(QStringLiteral("Name1"));
+        QVERIFY(qAbs(name->width() - name->fontMetrics().horizontalAdvance(text)) <= 1);
+    }
+
     // The rows of a table sit in its group box, one under the other, under their headings.
     void rowsLieInTheirTableBox()
     {

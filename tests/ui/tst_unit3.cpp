@@ -39,6 +39,7 @@ bool isRed(const QWidget *form, const QString &name)
 // What the player saw after pressing OK, and whether the dialog was still open afterwards.
 struct Outcome {
     QString message;           // text of a message or error box, if one appeared
+    Qt::TextFormat messageFormat = Qt::AutoText;
     bool rankingShown = false; // a ranking window opened
     QStringList redCells;      // the ranking window's red labels
     QString rankingName;       // Name cell of the marked row
@@ -94,7 +95,7 @@ private:
                     }
                     ranking->close();
                 } else {
-                    closeMessageBox(answer, &outcome.message);
+                    closeMessageBox(answer, &outcome.message, &outcome.messageFormat);
                 }
             });
             answerWatch.start();
@@ -178,6 +179,7 @@ private Q_SLOTS:
             QVERIFY(QFile::exists(dataFile()));
         } else {
             QCOMPARE(outcome.message, LengthMessage);
+            QCOMPARE(outcome.messageFormat, Qt::PlainText);
             QVERIFY(!outcome.rankingShown);
             QVERIFY(outcome.dialogStayedOpen);
             QVERIFY(!QFile::exists(dataFile()));
@@ -334,10 +336,19 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(dataFile()));
     }
 
-    // A path under a regular file cannot be written, not even by root.
+    // A path under a regular file cannot be written, not even by root. The
+    // error names the path, whose folders may be called anything.
+    void writeFailureShowsTheErrorAndKeepsTheDialogOpen_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("plain name") << "not-a-folder";
+        QTest::newRow("name like a tag") << "<img src=not-a-folder>";
+    }
+
     void writeFailureShowsTheErrorAndKeepsTheDialogOpen()
     {
-        const QString notAFolder = m_dir.filePath(QStringLiteral("not-a-folder"));
+        QFETCH(QString, fileName);
+        const QString notAFolder = m_dir.filePath(fileName);
         QFile blocker(notAFolder);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
@@ -346,6 +357,7 @@ private Q_SLOTS:
         const Outcome outcome = enterName(unwritable, AnswerStyle::Words, 100, QStringLiteral("peka"), clickOk);
 
         QCOMPARE(outcome.message, unwritable + QStringLiteral(" に書き込めません."));
+        QCOMPARE(outcome.messageFormat, Qt::PlainText);
         QVERIFY(!outcome.rankingShown);
         QVERIFY(outcome.dialogStayedOpen);
         QVERIFY(m_mainWindow.findChildren<TForm2 *>().isEmpty());
