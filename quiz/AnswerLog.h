@@ -38,8 +38,8 @@ struct GameRecord {
     QList<AnswerRecord> answers;
 };
 
-/// Every answer of every game since the program started. It lives in memory
-/// only; nothing is written unless the player exports it.
+/// Every answer of every game since the program started, in memory; the main
+/// window hands each game that ends to the history.
 class AnswerLog
 {
 public:
