@@ -7,12 +7,12 @@
 #include "HistoryCsv.h"
 #include "HistoryKeeper.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QBoxLayout>
 #include <QTableWidget>
 
 namespace pekarun {
@@ -213,8 +213,13 @@ void HistoryView::ClearHistoryButtonClick()
     if (answer != QMessageBox::Yes)
         return;
     GameHistory &history = m_keeper->history();
-    if (!history.clear())
-        QMessageBox::warning(this, TApplication::Title(), QStringLiteral("履歴を消去できませんでした。\n%1").arg(history.state().problem));
+    if (!history.clear()) {
+        // The reason can hold a path, which is shown as it is, never as markup.
+        QMessageBox box(QMessageBox::Warning, TApplication::Title(),
+                        QStringLiteral("履歴を消去できませんでした。\n%1").arg(history.state().problem), QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
     load();
 }
 
