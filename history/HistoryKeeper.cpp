@@ -25,8 +25,8 @@ void HistoryKeeper::keepEndedGames(const AnswerLog &log, AnswerStyle style)
     if (m_unwritten.isEmpty())
         return;
     GameHistory &target = history();
-    while (!m_unwritten.isEmpty() && target.store(m_unwritten.first()))
-        m_unwritten.removeFirst();
+    // Each on its own: one game the history refuses must not hold back the others.
+    m_unwritten.removeIf([&target](const StoredGame &game) { return target.store(game); });
     // A history that cannot be written now will not be in this run.
     if (target.state().access != HistoryState::Access::Writable)
         m_unwritten.clear();

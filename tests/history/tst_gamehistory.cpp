@@ -49,7 +49,8 @@ StoredGame gameOf(const char *started, const QList<AnswerRecord> &answers, GameO
     return game;
 }
 
-/// Records what it is asked to store; refuses while full is set.
+/// Records what it is asked to store; refuses everything while full is set, and
+/// the game numbered refused always.
 class RecordingHistory : public GameHistory
 {
 public:
@@ -57,13 +58,19 @@ public:
     HistoryState state() const override { return {HistoryState::Access::Writable, {}, {}}; }
     bool store(const StoredGame &game) override
     {
-        *m_log << QStringLiteral("%1 %2 %3 %4").arg(full ? "refused" : "stored").arg(game.record.number).arg(styleName(game.style)).arg(game.record.answers.size());
-        return !full;
+        const bool refuse = full || game.record.number == refused;
+        *m_log << QStringLiteral("%1 %2 %3 %4")
+                      .arg(refuse ? "refused" : "stored")
+                      .arg(game.record.number)
+                      .arg(styleName(game.style))
+                      .arg(game.record.answers.size());
+        return !refuse;
     }
     QList<StoredGame> games() override { return {}; }
     bool clear() override { return true; }
 
     static inline bool full = false;
+    static inline int refused = 0;
 
 private:
     QStringList *m_log;
@@ -251,6 +258,16 @@ void TestGameHistory::keeperOpensOnceAGameHasEndedAndRetriesWhatWasRefused()
     keeper.keepEndedGames(answers, AnswerStyle::Swatches);
     QCOMPARE(log, QStringList({"stored 1 words 1", "stored 2 swatches 2"}));
     QCOMPARE(opened, 1);
+
+    // A game the history keeps refusing does not hold back the next one.
+    log.clear();
+    RecordingHistory::refused = 3;
+    for (int game = 3; game <= 4; ++game) {
+        answers.beginGame(false);
+        answers.endGame(GameOutcome::Stopped);
+        keeper.keepEndedGames(answers, AnswerStyle::Words);
+    }
+    QCOMPARE(log, QStringList({"refused 3 words 0", "refused 3 words 0", "stored 4 words 0"}));
 }
 
 QTEST_GUILESS_MAIN(TestGameHistory)
