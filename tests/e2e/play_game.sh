@@ -72,15 +72,5 @@ fi
 score=${BASH_REMATCH[2]}
 (( score > 2000 )) || { echo "score $score: the keys did not answer the ink" >&2; exit 1; }
 
-# "終了", the fourth item of the first menu, ends the program at once.
-focus_window "$main"
-choose_menu_item 0 3
-for _ in $(seq 100); do
-    kill -0 "$GAME_PID" 2>/dev/null || break
-    sleep 0.05
-done
-if kill -0 "$GAME_PID" 2>/dev/null; then
-    echo "終了 did not end the program" >&2
-    exit 1
-fi
+quit_game
 echo "played a whole game: score $score, time ${BASH_REMATCH[3]} s"
