@@ -1,9 +1,12 @@
 #include "Application.h"
 #include "DesignLook.h"
+#include "ScoreFilePlace.h"
 #include "Unit1.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QIcon>
+#include <QStandardPaths>
 
 #ifdef PEKARUN_BENCH_TRACE
 #include "BenchTrace.h"
@@ -51,7 +54,9 @@ int main(int argc, char **argv)
     QApplication::setFont(designFont(12));
     application.setDesktopFileName(QStringLiteral("pekarun"));
 
-    TForm1 form(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    const QString dataFile = chooseDataFile(QCoreApplication::applicationDirPath(),
+                                            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    TForm1 form(QFileInfo(dataFile).path() + QLatin1Char('/'));
 #ifdef PEKARUN_BENCH_TRACE
     installBenchTrace(&form, [&form] { return int(form.game().PlayTime()); });
 #endif
