@@ -135,6 +135,7 @@ void QuizGame::EndGame()
     m_display.gameOverHandOver();
     m_running = false;
     m_display.showIdleLook();
+    // Intended: the timer is stopped again here, as the stop button's own steps do.
     m_display.stopTimer();
     m_playTime = 0;
     m_display.unlockCheck();

@@ -168,6 +168,7 @@ void TForm1::FormCreate()
 
 void TForm1::StartButtonClick()
 {
+    // Intended: the caption, not the game, tells whether this click starts or stops.
     if (StartButton->text() == StartCaption)
         m_game.Start(CheckBox1->isChecked());
     else
