@@ -100,17 +100,15 @@ struct MainWindowFixture {
 
 /// Answers the name dialog with name, then closes the ranking window that
 /// follows, keeping the marked row's name-label colour.
-void registerNameWhenAsked(const QString &name, QColor *markedColour, int markedRow)
+ModalAction registerNameWhenAsked(const QString &name, QColor *markedColour, int markedRow)
 {
-    onNextModal([=](QWidget *nameDialog) {
+    return ModalAction([=](QWidget *nameDialog) {
         nameDialog->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(name);
-        onNextModal(
-            [=](QWidget *ranking) {
-                auto *label = ranking->findChild<QLabel *>(QStringLiteral("Name%1").arg(markedRow));
-                *markedColour = label->palette().color(QPalette::WindowText);
-                QTest::mouseClick(ranking->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
-            },
-            nameDialog);
+        const ModalAction closeRanking([=](QWidget *ranking) {
+            auto *label = ranking->findChild<QLabel *>(QStringLiteral("Name%1").arg(markedRow));
+            *markedColour = label->palette().color(QPalette::WindowText);
+            QTest::mouseClick(ranking->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+        });
         QTest::mouseClick(nameDialog->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
     });
 }
@@ -224,7 +222,7 @@ void TestMainWindow::wholeGameRegistersInItsStyle()
     QColor marked;
     for (int i = 0; i < 49; ++i)
         f.clickAnswer(true);
-    registerNameWhenAsked(QStringLiteral("ソ表"), &marked, markedRow);
+    const ModalAction registration = registerNameWhenAsked(QStringLiteral("ソ表"), &marked, markedRow);
     f.clickAnswer(true);
 
     QCOMPARE(marked, QColor(Qt::red));
@@ -257,7 +255,7 @@ void TestMainWindow::typedStyleSwitchesToSquares()
     QColor marked;
     for (int i = 0; i < 49; ++i)
         f.clickAnswer(true);
-    registerNameWhenAsked(QStringLiteral("sq"), &marked, 6);
+    const ModalAction registration = registerNameWhenAsked(QStringLiteral("sq"), &marked, 6);
     f.clickAnswer(true);
     ScoreFile file(f.form->DataFile());
     QCOMPARE(file.ReadString(QStringLiteral("mode21"), QStringLiteral("name"), QString()), QStringLiteral("sq"));
@@ -452,7 +450,7 @@ void TestMainWindow::rankingFromMenuWhileTheClockRuns()
     MainWindowFixture f;
     f.clickStart();
     bool rankingOpened = false;
-    onNextModal([&](QWidget *ranking) {
+    const ModalAction lookAndClose([&](QWidget *ranking) {
         rankingOpened = ranking->windowTitle() == QStringLiteral("ランキング");
         QTest::qWait(2500);
         ranking->close();
@@ -478,7 +476,7 @@ void TestMainWindow::advancedBoxAppearsAfterUnlockingGame()
     QColor marked;
     for (int i = 0; i < 49; ++i)
         f.clickAnswer(true);
-    registerNameWhenAsked(QStringLiteral("unlock"), &marked, 6);
+    const ModalAction registration = registerNameWhenAsked(QStringLiteral("unlock"), &marked, 6);
     f.clickAnswer(true);
     QVERIFY(advanced->isVisible());
     advanced->setChecked(true);

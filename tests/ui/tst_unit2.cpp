@@ -252,7 +252,7 @@ private Q_SLOTS:
         QFETCH(bool, byCloseBox);
         TForm2 form(nullptr, dataFile());
         bool closed = false;
-        onNextModal([&](QWidget *modal) {
+        const ModalAction closeIt([&](QWidget *modal) {
             if (byCloseBox)
                 modal->close();
             else

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "UiTestSupport.h"
 
@@ -69,16 +68,9 @@ private:
     {
         TForm3 dialog(&m_mainWindow, dataFilePath, style, score, 95);
         Outcome outcome;
-        onNextModal([&](QWidget *modal) {
+        const ModalAction enter([&](QWidget *modal) {
             edit(modal)->setText(name);
-            // Watches only while OK is being pressed, so a window that never opens leaves no watcher behind.
-            QTimer answerWatch;
-            answerWatch.setInterval(10);
-            connect(&answerWatch, &QTimer::timeout, [&] {
-                QWidget *answer = QApplication::activeModalWidget();
-                if (!answer || answer == modal)
-                    return;
-                answerWatch.stop();
+            const ModalAction answerWatch([&](QWidget *answer) {
                 if (auto *ranking = qobject_cast<TForm2 *>(answer)) {
                     outcome.rankingShown = true;
                     outcome.ranking = ranking;
@@ -97,8 +89,7 @@ private:
                 } else {
                     closeMessageBox(answer, &outcome.message, &outcome.messageFormat);
                 }
-            });
-            answerWatch.start();
+            }, ModalAction::MayOpen);
             press(modal);
             outcome.dialogStayedOpen = modal->isVisible();
             if (outcome.dialogStayedOpen)
@@ -190,9 +181,9 @@ private Q_SLOTS:
     {
         TForm3 dialog(&m_mainWindow, dataFile(), AnswerStyle::Words, 100, 95);
         QString text;
-        onNextModal([&](QWidget *modal) {
+        const ModalAction enter([&](QWidget *modal) {
             edit(modal)->setText(QStringLiteral("ぺかるんぺかる"));
-            onNextModal([](QWidget *box) { closeMessageBox(box, nullptr); }, modal);
+            const ModalAction refusal([](QWidget *box) { closeMessageBox(box, nullptr); });
             clickOk(modal);
             text = edit(modal)->text();
             modal->close();
@@ -316,9 +307,9 @@ private Q_SLOTS:
     void closingTheRankingWindowByItsButtonAlsoEndsTheDialog()
     {
         TForm3 dialog(&m_mainWindow, dataFile(), AnswerStyle::Words, 100, 95);
-        onNextModal([&](QWidget *modal) {
+        const ModalAction enter([&](QWidget *modal) {
             edit(modal)->setText(QStringLiteral("peka"));
-            onNextModal([](QWidget *ranking) { QTest::mouseClick(okButton(ranking), Qt::LeftButton); }, modal);
+            const ModalAction closeRanking([](QWidget *ranking) { QTest::mouseClick(okButton(ranking), Qt::LeftButton); });
             clickOk(modal);
         });
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
@@ -328,7 +319,7 @@ private Q_SLOTS:
     void closeBoxWritesNothing()
     {
         TForm3 dialog(&m_mainWindow, dataFile(), AnswerStyle::Words, 100, 95);
-        onNextModal([&](QWidget *modal) {
+        const ModalAction enter([&](QWidget *modal) {
             edit(modal)->setText(QStringLiteral("peka"));
             modal->close();
         });

@@ -117,7 +117,7 @@ private Q_SLOTS:
         QFETCH(bool, byCloseBox);
         TAboutBox box(nullptr);
         bool closed = false;
-        onNextModal([&](QWidget *modal) {
+        const ModalAction closeIt([&](QWidget *modal) {
             if (byCloseBox)
                 modal->close();
             else
