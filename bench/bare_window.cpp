@@ -1,6 +1,7 @@
 // The yardstick of the start-up and memory figures: a main window of the
 // game's size with nothing in it, built with the same flags.
 #include "BenchTrace.h"
+#include "MainWindowSize.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -13,7 +14,7 @@ int main(int argc, char **argv)
     window.menuBar()->addMenu(QStringLiteral("ファイル"));
     window.menuBar()->addMenu(QStringLiteral("ヘルプ"));
     auto *client = new QWidget(&window);
-    client->setFixedSize(441, 292);
+    client->setFixedSize(pekarun::MainClientSize);
     window.setCentralWidget(client);
     pekarun::installBenchTrace(&window);
     window.show();

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "DesignLook.h"
+#include "MainWindowSize.h"
 #include "ResultsWindow.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -95,7 +96,7 @@ void TForm1::buildMenu()
 void TForm1::buildControls()
 {
     auto *client = new QWidget(this);
-    client->setFixedSize(441, 292);
+    client->setFixedSize(MainClientSize);
     setCentralWidget(client);
 
     Panel1 = new QFrame(client);
@@ -136,7 +137,7 @@ void TForm1::buildControls()
     connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm1::ComboBox1Change);
 
     Label2 = addLabel(client, "Label2", QStringLiteral("\u3000"), 128, 232);
-    Label3 = addLabel(client, "Label3", QStringLiteral("あと50問"), 160, 232);
+    Label3 = addLabel(client, "Label3", QuizGame::RemainingText(QuizGame::QuestionsPerGame), 160, 232);
 
     StartButton = new QPushButton(StartCaption, client);
     StartButton->setObjectName(QStringLiteral("StartButton"));
@@ -287,7 +288,7 @@ void TForm1::showRunningLook()
     CheckBox1->setEnabled(false);
     m_keyPreview = true;
     setCaption(Label2, QString());
-    setCaption(Label3, QStringLiteral("あと50問"));
+    setCaption(Label3, QuizGame::RemainingText(QuizGame::QuestionsPerGame));
     setCaption(RightPerLabel, QString());
     StartButton->setText(StopCaption);
 }
