@@ -73,7 +73,7 @@ void TForm3::Button1Click()
     const int place = EntryRanking(m_dataFile, m_style, name, m_score, m_playTime);
     {
         TForm2 ranking(parentWidget(), m_dataFile);
-        ranking.MarkRow(m_style == AnswerStyle::Words ? place : place + 5);
+        ranking.MarkRow(RankingRow(m_style, place));
         ranking.exec();
     }
     accept();
