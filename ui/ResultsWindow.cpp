@@ -3,7 +3,7 @@
 #include "AnswerCsv.h"
 #include "Application.h"
 #include "DesignLook.h"
-#include "ReactionChart.h"
+#include "ReactionChartModule.h"
 #include "ReactionStats.h"
 
 #include <QComboBox>
