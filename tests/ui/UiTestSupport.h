@@ -110,6 +110,24 @@ inline KeyOutcome pressKeyInModal(QDialog &dialog, Qt::Key key, Qt::KeyboardModi
     return outcome;
 }
 
+/// Shows dialog modally and closes it by its button named buttonName or by its
+/// title bar's close box; true when that alone ended the modal loop.
+inline bool closingEndsTheModalLoop(QDialog &dialog, const QString &buttonName, bool byCloseBox)
+{
+    bool closed = false;
+    const ModalAction closeIt([&](QWidget *modal) {
+        if (byCloseBox)
+            modal->close();
+        else
+            QTest::mouseClick(modal->findChild<QAbstractButton *>(buttonName), Qt::LeftButton);
+        closed = !modal->isVisible();
+        if (!closed)
+            modal->close();
+    });
+    dialog.exec();
+    return closed;
+}
+
 } // namespace pekarun::test
 
 /// A test main with the program's own application object and font mapping,

@@ -251,18 +251,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, byCloseBox);
         TForm2 form(nullptr, dataFile());
-        bool closed = false;
-        const ModalAction closeIt([&](QWidget *modal) {
-            if (byCloseBox)
-                modal->close();
-            else
-                QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
-            closed = !modal->isVisible();
-            if (!closed)
-                modal->close();
-        });
-        form.exec();
-        QVERIFY(closed);
+        QVERIFY(closingEndsTheModalLoop(form, QStringLiteral("Button1"), byCloseBox));
         QVERIFY(!QFile::exists(dataFile()));
     }
 

@@ -116,18 +116,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, byCloseBox);
         TAboutBox box(nullptr);
-        bool closed = false;
-        const ModalAction closeIt([&](QWidget *modal) {
-            if (byCloseBox)
-                modal->close();
-            else
-                QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("OKButton")), Qt::LeftButton);
-            closed = !modal->isVisible();
-            if (!closed)
-                modal->close();
-        });
-        box.exec();
-        QVERIFY(closed);
+        QVERIFY(closingEndsTheModalLoop(box, QStringLiteral("OKButton"), byCloseBox));
     }
 
     void centredOnItsOwner()
