@@ -110,6 +110,14 @@ inline KeyOutcome pressKeyInModal(QDialog &dialog, Qt::Key key, Qt::KeyboardModi
     return outcome;
 }
 
+/// Data rows (byCloseBox) of the two ways a player closes a dialog.
+inline void addCloseWayRows()
+{
+    QTest::addColumn<bool>("byCloseBox");
+    QTest::newRow("button") << false;
+    QTest::newRow("title bar close box") << true;
+}
+
 /// Shows dialog modally and closes it by its button named buttonName or by its
 /// title bar's close box; true when that alone ended the modal loop.
 inline bool closingEndsTheModalLoop(QDialog &dialog, const QString &buttonName, bool byCloseBox)

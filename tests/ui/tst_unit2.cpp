@@ -242,9 +242,7 @@ private Q_SLOTS:
 
     void closeButtonAndCloseBoxEndTheModalLoop_data()
     {
-        QTest::addColumn<bool>("byCloseBox");
-        QTest::newRow("close button") << false;
-        QTest::newRow("title bar close box") << true;
+        addCloseWayRows();
     }
 
     void closeButtonAndCloseBoxEndTheModalLoop()

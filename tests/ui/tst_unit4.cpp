@@ -107,9 +107,7 @@ private Q_SLOTS:
 
     void buttonAndCloseBoxEndTheModalLoop_data()
     {
-        QTest::addColumn<bool>("byCloseBox");
-        QTest::newRow("button") << false;
-        QTest::newRow("title bar close box") << true;
+        addCloseWayRows();
     }
 
     void buttonAndCloseBoxEndTheModalLoop()
