@@ -176,7 +176,9 @@ QChart *chartOf(QWidget *view)
 
 } // namespace pekarun
 
-QWidget *pekarunCreateChartView(QWidget *parent)
+// Defined with C linkage, so a definition that strays from its declaration in the
+// header is a conflict the compiler reports, not an overload nobody loads.
+extern "C" QWidget *pekarunCreateChartView(QWidget *parent)
 {
     auto *chart = new QChart;
     chart->setBackgroundRoundness(0);
@@ -186,12 +188,13 @@ QWidget *pekarunCreateChartView(QWidget *parent)
     return view;
 }
 
-void pekarunPlotReactionTimes(QWidget *view, const QList<pekarun::AnswerRecord> &answers, const QString &acrossTitle)
+extern "C" void pekarunPlotReactionTimes(QWidget *view, const QList<pekarun::AnswerRecord> &answers,
+                                         const QString &acrossTitle)
 {
     pekarun::plotReactionTimes(pekarun::chartOf(view), answers, acrossTitle);
 }
 
-void pekarunPlotGameEffects(QWidget *view, const QList<pekarun::GameEffect> &games)
+extern "C" void pekarunPlotGameEffects(QWidget *view, const QList<pekarun::GameEffect> &games)
 {
     pekarun::plotGameEffects(pekarun::chartOf(view), games);
 }
