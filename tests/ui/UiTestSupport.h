@@ -55,9 +55,6 @@ public:
             QTest::qFail("no modal window opened", m_where.file_name(), int(m_where.line()));
     }
 
-    /// Whether a modal window opened and the action ran.
-    bool opened() const { return m_opened; }
-
 private:
     std::function<void(QWidget *)> m_action;
     Expectation m_expectation;
