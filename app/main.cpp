@@ -1,9 +1,12 @@
 #include "Application.h"
 #include "DesignLook.h"
+#include "ScoreFilePlace.h"
 #include "Unit1.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QIcon>
+#include <QStandardPaths>
 
 #ifdef PEKARUN_BENCH_TRACE
 #include "BenchTrace.h"
@@ -47,7 +50,9 @@ int main(int argc, char **argv)
     installFontSubstitutes();
     application.setDesktopFileName(QStringLiteral("pekarun"));
 
-    TForm1 form(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    const QString dataFile = chooseDataFile(QCoreApplication::applicationDirPath(),
+                                            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    TForm1 form(QFileInfo(dataFile).path() + QLatin1Char('/'));
 #ifdef PEKARUN_BENCH_TRACE
     installBenchTrace(&form, [&form] { return int(form.game().PlayTime()); });
 #endif

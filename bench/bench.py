@@ -174,7 +174,7 @@ measured = dict(line.split() for line in subprocess.run(
 registration_ms, replace_ms = int(measured["registration"]) / 1e6, int(measured["replace"]) / 1e6
 row(f"EntryRanking on a full table (median of {registrations})", registration_ms, "ms")
 row(f"one bare QSaveFile replace (median of {registrations})", replace_ms, "ms")
-row("registration in bare replaces", registration_ms / replace_ms, "", 25)
+row("registration in bare replaces", registration_ms / replace_ms, "", 2)
 
 print("| measure | value | target | met |")
 print("|---|---:|---:|:---:|")

@@ -30,15 +30,24 @@ QString flag(bool value)
 
 QByteArray answersCsv(const AnswerLog &log)
 {
+    return answersCsv(log.games(), {});
+}
+
+QByteArray answersCsv(const QList<GameRecord> &games, const GameColumns &leading)
+{
     // Without the mark, spreadsheet programs on Windows read the words as ANSI text.
     QString text = QStringLiteral("\uFEFF");
     const QString lineEnd = QStringLiteral("\r\n");
+    for (const QString &name : leading.names)
+        text += name + QLatin1Char(',');
     text += QStringLiteral("game,outcome,advanced,question,word,ink,answer,correct,congruent,ticks,reward,reaction_ms,"
                           "auto_repeat,counted")
         + lineEnd;
-    for (const GameRecord &game : log.games()) {
+    for (qsizetype index = 0; index < games.size(); ++index) {
+        const GameRecord &game = games[index];
+        const QStringList gameFields = leading.values ? leading.values(index) : QStringList();
         for (const AnswerRecord &answer : game.answers) {
-            const QStringList fields = {
+            const QStringList fields = gameFields + QStringList{
                 QString::number(game.number),
                 outcomeName(game.outcome),
                 flag(game.advanced),

@@ -3,6 +3,9 @@
 #include "AnswerLog.h"
 
 #include <QByteArray>
+#include <QStringList>
+
+#include <functional>
 
 namespace pekarun {
 
@@ -12,5 +15,15 @@ namespace pekarun {
 /// auto-repeat's. The last columns say whether the press was a held key's
 /// auto-repeat and whether the answer counts in the statistics.
 QByteArray answersCsv(const AnswerLog &log);
+
+/// Columns put before the answer columns: their names, and their values for
+/// the game at an index of the games given.
+struct GameColumns {
+    QStringList names;
+    std::function<QStringList(qsizetype game)> values;
+};
+
+/// The same for any games, each row led by its game's values of leading.
+QByteArray answersCsv(const QList<GameRecord> &games, const GameColumns &leading);
 
 } // namespace pekarun

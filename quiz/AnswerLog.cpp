@@ -7,6 +7,7 @@ void AnswerLog::beginGame(bool advanced)
     GameRecord game;
     game.number = int(m_games.size()) + 1;
     game.advanced = advanced;
+    game.startedUtc = QDateTime::currentDateTimeUtc();
     m_games << game;
 }
 

@@ -2,6 +2,7 @@
 
 #include "QuizColors.h"
 
+#include <QDateTime>
 #include <QList>
 
 #include <optional>
@@ -31,13 +32,14 @@ enum class GameOutcome { Playing, Finished, Stopped };
 
 struct GameRecord {
     int number = 0; ///< 1 for the first game since the program started
+    QDateTime startedUtc;
     bool advanced = false;
     GameOutcome outcome = GameOutcome::Playing;
     QList<AnswerRecord> answers;
 };
 
-/// Every answer of every game since the program started. It lives in memory
-/// only; nothing is written unless the player exports it.
+/// Every answer of every game since the program started, in memory; the main
+/// window hands each game that ends to the history.
 class AnswerLog
 {
 public:

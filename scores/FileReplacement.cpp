@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace pekarun {
@@ -20,34 +20,7 @@ namespace {
 
 constexpr QLatin1StringView TemporarySuffix(".tmp");
 constexpr int RandomLength = 6;
-
-// Held from before the temporary file is made until after it is renamed.
-class FolderLock
-{
-public:
-    explicit FolderLock(const QString &folder)
-        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                ::close(m_fd);
-                m_fd = -1;
-            }
-        }
-    }
-    ~FolderLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FolderLock(const FolderLock &) = delete;
-    FolderLock &operator=(const FolderLock &) = delete;
-
-    bool held() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
+constexpr std::chrono::milliseconds LockPoll(2);
 
 QString randomPart()
 {
@@ -92,7 +65,7 @@ bool writeAll(int fd, const QByteArray &bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        const ssize_t written = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -102,61 +75,112 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-bool writeInPlace(const QString &path, const QByteArray &bytes)
+bool isRefusal(int error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fdatasync(file.handle()) == 0;
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
+    return error == EACCES || error == EPERM;
 }
 
-// The temporary file is made with the permissions a new file would get, then given
-// those of the file it replaces.
-bool writeTemporaryAndRename(const QString &path, const QByteArray &bytes, bool &folderRefused)
-{
-    struct stat existing {};
-    const QByteArray nativePath = QFile::encodeName(path);
-    const bool replacing = ::stat(nativePath.constData(), &existing) == 0;
+enum class Replacement { Done, Failed, WouldChangeTheFile };
 
+// existing is null when there is no file yet.
+Replacement writeTemporaryAndRename(const QByteArray &target, const QByteArray &bytes, const struct stat *existing)
+{
+    if (existing && existing->st_nlink != 1)
+        return Replacement::WouldChangeTheFile; // the other names would keep the old bytes
     QByteArray temporary;
     int fd = -1;
     while (fd < 0) {
-        temporary = QFile::encodeName(path + u'.' + randomPart() + TemporarySuffix);
+        temporary = target + QFile::encodeName(u'.' + randomPart()) + TemporarySuffix.data();
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST && errno != EINTR) {
-            folderRefused = errno == EACCES || errno == EPERM;
-            return false;
-        }
+        if (fd < 0 && errno != EEXIST && errno != EINTR)
+            return isRefusal(errno) ? Replacement::WouldChangeTheFile : Replacement::Failed;
     }
-    bool written = writeAll(fd, bytes) && (!replacing || ::fchmod(fd, existing.st_mode & 07777) == 0)
-        && ::fdatasync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (written && ::rename(temporary.constData(), nativePath.constData()) == 0)
-        return true;
+    const auto abandon = [&](Replacement outcome) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return outcome;
+    };
+    if (existing) {
+        struct stat made {};
+        if (::fstat(fd, &made) != 0)
+            return abandon(Replacement::Failed);
+        // The owner first: a change of owner may clear mode bits.
+        if ((made.st_uid != existing->st_uid || made.st_gid != existing->st_gid)
+            && ::fchown(fd, existing->st_uid, existing->st_gid) != 0)
+            return abandon(isRefusal(errno) ? Replacement::WouldChangeTheFile : Replacement::Failed);
+        if (::fchmod(fd, existing->st_mode & 07777) != 0)
+            return abandon(Replacement::Failed);
+    }
+    if (!writeAll(fd, bytes) || ::fdatasync(fd) != 0)
+        return abandon(Replacement::Failed);
+    if (::close(fd) != 0) {
+        ::unlink(temporary.constData());
+        return Replacement::Failed;
+    }
+    if (::rename(temporary.constData(), target.constData()) == 0)
+        return Replacement::Done;
+    const int error = errno; // in a sticky folder, only the file's owner may rename over it
     ::unlink(temporary.constData());
-    return false;
+    return isRefusal(error) ? Replacement::WouldChangeTheFile : Replacement::Failed;
+}
+
+bool writeInPlace(const QByteArray &target, const QByteArray &bytes, const struct stat &existing)
+{
+    const int fd = ::open(target.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened {};
+    const bool sameFile = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == existing.st_dev
+        && opened.st_ino == existing.st_ino;
+    const bool written = sameFile && (bytes.isEmpty() || ::posix_fallocate(fd, 0, off_t(bytes.size())) == 0)
+        && writeAll(fd, bytes) && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fdatasync(fd) == 0;
+    return ::close(fd) == 0 && written;
 }
 
 } // namespace
 
-bool replaceFileContents(const QString &path, const QByteArray &bytes)
+WriterLock::WriterLock(const QString &folder, std::chrono::milliseconds patience)
+    : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
-    QFileInfo target(path);
-    if (target.isSymLink() && target.exists())
-        target.setFile(target.canonicalFilePath());
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+            ::close(m_fd);
+            m_fd = -1;
+        } else {
+            std::this_thread::sleep_for(LockPoll);
+        }
+    }
+}
+
+WriterLock::~WriterLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool replaceFileContents(const QString &target, const QByteArray &bytes)
+{
+    const QFileInfo info(target);
+    const QByteArray native = QFile::encodeName(info.absoluteFilePath());
+    struct stat existing {};
+    const bool exists = ::lstat(native.constData(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode))
+        return false;
     // Like QSaveFile: the folder's permission alone never lets a read-only file be replaced.
-    if (target.exists() && !target.isWritable())
+    if (exists && ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0)
         return false;
 
-    const FolderLock lock(target.absolutePath());
-    if (lock.held())
-        removeLeftovers(target);
-    bool folderRefused = false;
-    if (writeTemporaryAndRename(target.absoluteFilePath(), bytes, folderRefused))
+    removeLeftovers(info);
+    switch (writeTemporaryAndRename(native, bytes, exists ? &existing : nullptr)) {
+    case Replacement::Done:
         return true;
-    return folderRefused && target.exists() && writeInPlace(target.absoluteFilePath(), bytes);
+    case Replacement::Failed:
+        return false;
+    case Replacement::WouldChangeTheFile:
+        break;
+    }
+    return exists && writeInPlace(native, bytes, existing);
 }
 
 } // namespace pekarun

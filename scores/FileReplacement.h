@@ -3,18 +3,45 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
+
 namespace pekarun {
 
-/// Replaces the file's bytes whole: the new bytes go to a temporary file beside it,
-/// "<name>.XXXXXX.tmp", which is flushed to the disk and renamed over it, so that a
-/// crash leaves either the old or the new file. A file that cannot be written is
-/// never replaced; a folder that cannot be written while the file can gets the file
-/// written in place. Returns false when nothing could be written.
+/// The turn of one writer of a folder's files: an exclusive lock on the folder,
+/// held for the whole read, change and write of a file in it. Waiting for another
+/// writer's turn to end gives up after patience, polling, so that a writer stopped
+/// in its turn never stops the others for good.
+class WriterLock
+{
+public:
+    WriterLock(const QString &folder, std::chrono::milliseconds patience);
+    ~WriterLock();
+    WriterLock(const WriterLock &) = delete;
+    WriterLock &operator=(const WriterLock &) = delete;
+
+    /// False when the wait ran out, or the folder cannot be opened to be locked:
+    /// then nothing may be written in it.
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+/// Gives the regular file at target (no link: see linkTarget) the new bytes, or
+/// creates it; the caller holds the WriterLock of its folder. Returns false when
+/// nothing could be written, and the file is then as it was.
 ///
-/// Writers of one folder take turns under a lock on the folder; the turn starts by
-/// removing the temporary files of writers killed before their rename. A temporary
-/// file exists only while its writer holds the lock, so one that is found by the
-/// holder is a leftover, never a live writer's.
-bool replaceFileContents(const QString &path, const QByteArray &bytes);
+/// Where the file stays the same file, the bytes go to a temporary file beside it,
+/// "<name>.XXXXXX.tmp", which is flushed to the disk, given the file's mode, owner
+/// and group, and renamed over it: a crash leaves either the old or the new file.
+/// Where a rename would make it another file (a second hard link, an owner or group
+/// the writer cannot give, a folder that refuses the rename), the file is written
+/// in place after its new size is reserved, so that a full disk fails before the
+/// first byte changes. A file the writer may not write is never replaced.
+///
+/// Before writing, the temporary files of writers killed before their rename are
+/// removed: a temporary file exists only during its writer's turn, so one found in
+/// the holder's turn is a leftover, never a live writer's.
+bool replaceFileContents(const QString &target, const QByteArray &bytes);
 
 } // namespace pekarun

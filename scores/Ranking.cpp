@@ -1,6 +1,5 @@
 #include "Ranking.h"
 
-#include "FileText.h"
 #include "ScoreFile.h"
 
 #include <array>
@@ -68,35 +67,33 @@ bool Qualifies(const QString &dataFile, AnswerStyle style, qint32 score)
 
 int EntryRanking(const QString &dataFile, AnswerStyle style, const QString &name, qint32 score, qint32 time)
 {
-    // Refused before the entries are moved down, so that no row is left doubled.
-    if (breaksLines(name))
-        throw EIniFileException(dataFile);
-
-    ScoreFile file(dataFile);
     const QString title = RankTitle(score);
-
     int place = TablePlaces;
-    for (int n = 1; n <= TablePlaces; ++n) {
-        if (file.ReadInteger(section(style, n), ScoreKey, 0) < score) {
-            place = n;
-            break;
+    // One change of the file: the place is found on the file as it is in this
+    // writer's turn, and a failure at any step leaves no row moved or doubled.
+    ScoreFile(dataFile).Edit([&](ScoreFile &file) {
+        for (int n = 1; n <= TablePlaces; ++n) {
+            if (file.ReadInteger(section(style, n), ScoreKey, 0) < score) {
+                place = n;
+                break;
+            }
         }
-    }
 
-    for (int n = TablePlaces - 1; n >= place; --n) {
-        const QString from = section(style, n);
-        const QString to = section(style, n + 1);
-        file.WriteString(to, NameKey, file.ReadString(from, NameKey, MissingText));
-        file.WriteString(to, RankKey, file.ReadString(from, RankKey, MissingText));
-        file.WriteInteger(to, ScoreKey, file.ReadInteger(from, ScoreKey, 0));
-        file.WriteInteger(to, TimeKey, file.ReadInteger(from, TimeKey, 0));
-    }
+        for (int n = TablePlaces - 1; n >= place; --n) {
+            const QString from = section(style, n);
+            const QString to = section(style, n + 1);
+            file.WriteString(to, NameKey, file.ReadString(from, NameKey, MissingText));
+            file.WriteString(to, RankKey, file.ReadString(from, RankKey, MissingText));
+            file.WriteInteger(to, ScoreKey, file.ReadInteger(from, ScoreKey, 0));
+            file.WriteInteger(to, TimeKey, file.ReadInteger(from, TimeKey, 0));
+        }
 
-    const QString entry = section(style, place);
-    file.WriteString(entry, NameKey, name);
-    file.WriteString(entry, RankKey, title);
-    file.WriteInteger(entry, ScoreKey, score);
-    file.WriteInteger(entry, TimeKey, time);
+        const QString entry = section(style, place);
+        file.WriteString(entry, NameKey, name);
+        file.WriteString(entry, RankKey, title);
+        file.WriteInteger(entry, ScoreKey, score);
+        file.WriteInteger(entry, TimeKey, time);
+    });
     return place;
 }
 

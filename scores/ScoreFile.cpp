@@ -4,44 +4,18 @@
 #include "FileText.h"
 #include "IniText.h"
 #include "IntegerText.h"
+#include "RegularFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-#include <algorithm>
-#include <optional>
 
 namespace pekarun {
 
 namespace {
 
-// Missing and unreadable files are told apart: only a missing one may be created anew.
-enum class FileState { Read, Missing, Unreadable };
-
-// Read into the caller's buffer: a large file read again for each of the ranking
-// window's look-ups then reuses the same memory instead of paying for fresh pages.
-FileState readWholeFile(const QString &path, QByteArray &bytes)
-{
-    constexpr qsizetype Step = 64 * 1024;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QFileInfo::exists(path) ? FileState::Unreadable : FileState::Missing;
-    bytes.resize(qsizetype(std::max<qint64>(file.size(), 0)));
-    qsizetype size = 0;
-    for (;;) {
-        if (size == bytes.size())
-            bytes.resize(size + Step); // the file grew, or tells no size
-        const qint64 got = file.read(bytes.data() + size, bytes.size() - size);
-        if (got < 0)
-            return FileState::Unreadable;
-        if (got == 0)
-            break;
-        size += qsizetype(got);
-    }
-    bytes.resize(size);
-    return FileState::Read;
-}
+// Long enough for a writer on a slow disk, short enough that a player whose other
+// copy of the game is stopped in its turn soon hears of it.
+constexpr std::chrono::milliseconds WriterPatience(3000);
 
 // The reader trims them, so they could never be read back.
 QStringView withoutLeadingBlanks(QStringView text)
@@ -49,6 +23,17 @@ QStringView withoutLeadingBlanks(QStringView text)
     while (!text.isEmpty() && isBlank(text.front().unicode()))
         text = text.sliced(1);
     return text;
+}
+
+// The two places where the file's bytes cross to and from the disk.
+ReadResult readStoredBytes(const QString &path, QByteArray &bytes)
+{
+    return readRegularFile(path, bytes);
+}
+
+bool writeStoredBytes(const QString &target, const QByteArray &bytes)
+{
+    return replaceFileContents(target, bytes);
 }
 
 } // namespace
@@ -63,9 +48,18 @@ ScoreFile::ScoreFile(const QString &dataFile)
 {
 }
 
+// False when there is no file to read, or none that may be read.
+bool ScoreFile::currentBytes(QByteArray &bytes) const
+{
+    if (!m_copy)
+        return readStoredBytes(m_dataFile, bytes) == ReadResult::Read;
+    bytes = m_copy->bytes;
+    return m_copy->exists;
+}
+
 QString ScoreFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
-    if (readWholeFile(m_dataFile, m_readBuffer) != FileState::Read)
+    if (!currentBytes(m_readBuffer))
         return def;
     const IniText ini(m_readBuffer);
     const std::optional<QByteArray> value
@@ -84,25 +78,49 @@ void ScoreFile::WriteString(const QString &section, const QString &key, const QS
 {
     if (breaksLines(section) || breaksLines(key) || breaksLines(value))
         throw EIniFileException(m_dataFile);
-    const FileState state = readWholeFile(m_dataFile, m_readBuffer);
-    if (state == FileState::Unreadable)
-        throw EIniFileException(m_dataFile);
-    if (state == FileState::Missing)
-        m_readBuffer.clear();
+    if (!m_copy)
+        return Edit([&](ScoreFile &copy) { copy.WriteString(section, key, value); });
 
-    const IniText ini(m_readBuffer);
+    const IniText ini(m_copy->exists ? m_copy->bytes : QByteArray());
     const FileEncoding encoding = ini.encoding();
-    const QByteArray updated = ini.withValue(encodeFileText(section, encoding), encodeFileText(key, encoding),
-                                             encodeFileText(withoutLeadingBlanks(value), encoding));
-    if (state == FileState::Read && updated == m_readBuffer)
-        return;
-    if (!replaceFileContents(m_dataFile, updated))
-        throw EIniFileException(m_dataFile);
+    m_copy->bytes = ini.withValue(encodeFileText(section, encoding), encodeFileText(key, encoding),
+                                  encodeFileText(withoutLeadingBlanks(value), encoding));
+    m_copy->exists = true;
 }
 
 void ScoreFile::WriteInteger(const QString &section, const QString &key, qint32 value)
 {
     WriteString(section, key, QString::number(value));
+}
+
+void ScoreFile::Edit(const std::function<void(ScoreFile &copy)> &edit)
+{
+    if (m_copy)
+        return edit(*this);
+
+    const QString target = linkTarget(m_dataFile);
+    const WriterLock lock(QFileInfo(target).path(), WriterPatience);
+    if (!lock.held())
+        throw EIniFileException(m_dataFile);
+    ScoreFile copy(m_dataFile);
+    copy.m_copy.emplace(Copy{QByteArray(), false});
+    switch (readStoredBytes(target, copy.m_copy->bytes)) {
+    case ReadResult::Read:
+        copy.m_copy->exists = true;
+        break;
+    case ReadResult::Missing:
+        copy.m_copy->bytes.clear();
+        break;
+    case ReadResult::Refused:
+        throw EIniFileException(m_dataFile);
+    }
+    const Copy before = *copy.m_copy;
+
+    edit(copy);
+    if (!copy.m_copy->exists || (before.exists && copy.m_copy->bytes == before.bytes))
+        return;
+    if (!writeStoredBytes(target, copy.m_copy->bytes))
+        throw EIniFileException(m_dataFile);
 }
 
 } // namespace pekarun

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace pekarun {
@@ -14,7 +17,8 @@ public:
 };
 
 /// Access to the INI-format score file, read and written as the Windows
-/// profile functions do. Nothing is cached: every call goes to the file.
+/// profile functions do. Nothing is cached: every call goes to the file, or,
+/// in the ScoreFile that Edit hands out, to the copy of it that Edit writes back.
 class ScoreFile
 {
 public:
@@ -27,8 +31,24 @@ public:
     /// Throws EIniFileException when the file cannot be written.
     void WriteInteger(const QString &section, const QString &key, qint32 value);
 
+    /// Makes the reads and writes of edit one change of the file. In the folder's
+    /// writer turn, the file is read once into a copy in memory that edit reads and
+    /// writes through the ScoreFile it is given, and the copy is written back at once,
+    /// unless it is the same. Throws EIniFileException when the file cannot be read
+    /// or written, or when another writer's turn does not end within three seconds;
+    /// the file then keeps its bytes, as it does when edit throws.
+    void Edit(const std::function<void(ScoreFile &copy)> &edit);
+
 private:
+    struct Copy {
+        QByteArray bytes;
+        bool exists;
+    };
+
+    bool currentBytes(QByteArray &bytes) const;
+
     QString m_dataFile;
+    std::optional<Copy> m_copy;      // only in the ScoreFile that Edit hands out
     mutable QByteArray m_readBuffer; // memory only: every call reads the file again
 };
 

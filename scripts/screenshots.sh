@@ -50,7 +50,38 @@ choose_menu_item 0 1
 results=$(wait_window "成績")
 sleep 0.5
 shoot "$results" results
+
+# The history page, over two weeks of made-up earlier games: the effect
+# shrinking from about 120 ms to 50 ms, one day with a single short game.
+python3 - <<'PY' | sqlite3 "$XDG_DATA_HOME/pekarun/history.sqlite"
+import datetime, random
+random.seed(7)
+words = ["くろ", "あか", "あお", "みどり", "きいろ"]
+today = datetime.datetime.now(datetime.timezone.utc).replace(hour=9, minute=0, second=0, microsecond=0)
+print("BEGIN;")
+for back in range(14, 0, -1):
+    if back in (5, 9):
+        continue
+    games = 1 if back == 11 else 3
+    for game in range(games):
+        start = (today - datetime.timedelta(days=back, minutes=-7 * game)).strftime("%Y-%m-%dT%H:%M:%S.000Z")
+        print(f"INSERT INTO games (started_utc, style, run_game, outcome, advanced) VALUES ('{start}', 'words', {game + 1}, 'finished', 0);")
+        for question in range(1, 51 if back != 11 else 21):
+            word, ink = random.randrange(5), random.randrange(5)
+            right = random.random() > 0.06
+            answer = ink if right else (ink + 1) % 5
+            effect = 0 if word == ink else 50 + 5 * back
+            ms = random.gauss(600, 70) + random.expovariate(1 / 140) + effect
+            print("INSERT INTO answers (game_id, question, word, ink, answer, correct, ticks, reward, reaction_ms, congruent)"
+                  f" VALUES ((SELECT max(id) FROM games), {question}, '{words[word]}', '{words[ink]}', '{words[answer]}',"
+                  f" {int(right)}, 0, {60 if right else -100}, {ms:.1f}, {int(word == ink)});")
+print("COMMIT;")
+PY
+# The fourth tab, これまでの履歴.
 focus_window "$results"
+read -r rx ry < <(window_origin "$results")
+xdotool mousemove $((rx + 398)) $((ry + 22)) click 1
+shoot "$results" results-history
 xdotool key Return
 sleep 0.3
 

@@ -10,6 +10,7 @@ packages=(
     xvfb xdotool x11-utils imagemagick python3
     clang libclang-rt-14-dev
     util-linux desktop-file-utils appstream
+    libqt6sql6-sqlite sqlite3
 )
 if [ "${1:-}" = package ]; then
     packages+=(dpkg-dev file lintian)

@@ -1,22 +1,19 @@
 #include "ResultsWindow.h"
 
 #include "AnswerCsv.h"
-#include "Application.h"
+#include "CsvSaving.h"
 #include "DesignLook.h"
+#include "HistoryKeeper.h"
+#include "HistoryView.h"
 #include "ReactionChartModule.h"
 #include "ReactionStats.h"
 
 #include <QComboBox>
-#include <QDateTime>
-#include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -153,6 +150,10 @@ ResultsWindow::ResultsWindow(QWidget *owner, const AnswerLog &log)
     // Until a game is finished only the first page has something to say.
     Pages->setTabEnabled(1, any);
     Pages->setTabEnabled(2, any);
+    // Nothing of the history is read while a game runs.
+    const bool playing = !m_log.games().isEmpty() && m_log.games().constLast().outcome == GameOutcome::Playing;
+    Pages->addTab(scrolling(new HistoryView(nullptr, playing ? nullptr : &programHistory()), "HistoryPage"),
+                  QStringLiteral("これまでの履歴"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Pages, 1);
@@ -407,25 +408,7 @@ void ResultsWindow::setGridCell(int row, int column, const CellSummary &cell)
 
 void ResultsWindow::SaveButtonClick()
 {
-    const QString suggested = QDir::home().filePath(
-        QStringLiteral("pekarun-%1.csv").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"))));
-    // The dialog asks before it lets an existing file be chosen.
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("CSV に保存"), suggested,
-                                                      QStringLiteral("CSV ファイル (*.csv)"));
-    if (path.isEmpty())
-        return;
-    const QByteArray csv = answersCsv(m_log);
-    QSaveFile file(path);
-    // On a full disk write() takes fewer bytes and commit() still succeeds.
-    if (file.open(QIODevice::WriteOnly) && file.write(csv) == csv.size() && file.flush() && file.commit())
-        return;
-    file.cancelWriting();
-    // The name is the player's own typing: shown as it is, never as markup.
-    QMessageBox box(QMessageBox::Warning, TApplication::Title(),
-                    QStringLiteral("%1 に保存できませんでした。\n%2").arg(QDir::toNativeSeparators(path), file.errorString()),
-                    QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    saveCsv(this, answersCsv(m_log), QStringLiteral("pekarun"));
 }
 
 void ResultsWindow::CloseButtonClick()

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "DesignLook.h"
+#include "HistoryKeeper.h"
 #include "MainWindowSize.h"
 #include "ResultsWindow.h"
 #include "Unit2.h"
@@ -348,6 +349,10 @@ void TForm1::showIdleLook()
     CheckBox1->setEnabled(true);
     m_keyPreview = false;
     StartButton->setText(StartCaption);
+    // Every game, finished or stopped, ends here. It goes to the history after
+    // the paint that shows its end, which is already posted.
+    QMetaObject::invokeMethod(
+        this, [this, style = answerStyle()] { programHistory().keepEndedGames(m_game.answerLog(), style); }, Qt::QueuedConnection);
 }
 
 void TForm1::startTimer()

@@ -24,8 +24,8 @@ class TForm1 : public QMainWindow, private QuizDisplay
 {
     Q_OBJECT
 public:
-    /// exeDir is the program's folder with its trailing separator; the score
-    /// file lives there.
+    /// exeDir is the score file's folder with its trailing separator: the
+    /// program's own, or the player's for an installed copy (chooseDataFile).
     /// monotonicNs times the paints that show questions; the steady clock when empty.
     explicit TForm1(const QString &exeDir, QWidget *parent = nullptr, ReactionClock::MonotonicNs monotonicNs = {});
     ~TForm1() override;

@@ -5,9 +5,16 @@
 #include "FileText.h"
 #include "Unit2.h"
 
+#include <QCloseEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <exception>
+#include <thread>
 
 namespace pekarun {
 
@@ -70,13 +77,48 @@ void TForm3::Button1Click()
     }
 
     // A failed write throws out of here to the application's error box; the dialog stays open.
-    const int place = EntryRanking(m_dataFile, m_style, name, m_score, m_playTime);
+    const int place = registerEntry(name);
     {
         TForm2 ranking(parentWidget(), m_dataFile);
         ranking.MarkRow(RankingRow(m_style, place));
         ranking.exec();
     }
     accept();
+}
+
+// The registration may wait up to three seconds for another copy of the game to end
+// its write. It runs beside the window's thread, so that the windows keep painting;
+// what the player clicks or types meanwhile waits until it is over.
+int TForm3::registerEntry(const QString &name)
+{
+    int place = 0;
+    std::exception_ptr failure;
+    QEventLoop waiting;
+    m_registering = true;
+    std::thread writer([&] {
+        try {
+            // An installed copy keeps its scores in a folder of the player's that may not exist yet.
+            QDir().mkpath(QFileInfo(m_dataFile).absolutePath());
+            place = EntryRanking(m_dataFile, m_style, name, m_score, m_playTime);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    writer.join();
+    m_registering = false;
+    if (failure)
+        std::rethrow_exception(failure);
+    return place;
+}
+
+void TForm3::closeEvent(QCloseEvent *event)
+{
+    // Closed half-way, the dialog would report a registration that is still being made as skipped.
+    if (m_registering)
+        return event->ignore();
+    NoCancelDialog::closeEvent(event);
 }
 
 void TForm3::keyPressEvent(QKeyEvent *event)

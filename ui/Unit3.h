@@ -15,15 +15,18 @@ public:
     TForm3(QWidget *owner, const QString &dataFile, AnswerStyle style, qint32 score, qint32 playTime);
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void Button1Click();
+    int registerEntry(const QString &name);
 
     QString m_dataFile;
     AnswerStyle m_style;
     qint32 m_score;
     qint32 m_playTime;
+    bool m_registering = false;
 };
 
 } // namespace pekarun

@@ -9,12 +9,13 @@ source "$here/xsession.sh"
 
 start_game "$(dirname "$program")"
 
-# The window icon comes after the first paint, but it comes.
+# The window icon comes after the first paint, but it comes. grep reads all of xprop's
+# output: with -q it would stop early, and pipefail would count xprop's broken pipe.
 for _ in $(seq 100); do
-    xprop -id "$main" _NET_WM_ICON 2>/dev/null | grep -q "Icon (64 x 64)" && break
+    xprop -id "$main" _NET_WM_ICON 2>/dev/null | grep "Icon (64 x 64)" >/dev/null && break
     sleep 0.05
 done
-xprop -id "$main" _NET_WM_ICON | grep -q "Icon (64 x 64)" || { echo "the main window has no icon" >&2; exit 1; }
+xprop -id "$main" _NET_WM_ICON | grep "Icon (64 x 64)" >/dev/null || { echo "the main window has no icon" >&2; exit 1; }
 
 # Focus starts in the style box; Tab goes to the start button (the advanced
 # box is hidden), and Space presses it.
@@ -71,15 +72,5 @@ fi
 score=${BASH_REMATCH[2]}
 (( score > 2000 )) || { echo "score $score: the keys did not answer the ink" >&2; exit 1; }
 
-# "終了", the fourth item of the first menu, ends the program at once.
-focus_window "$main"
-choose_menu_item 0 3
-for _ in $(seq 100); do
-    kill -0 "$GAME_PID" 2>/dev/null || break
-    sleep 0.05
-done
-if kill -0 "$GAME_PID" 2>/dev/null; then
-    echo "終了 did not end the program" >&2
-    exit 1
-fi
+quit_game
 echo "played a whole game: score $score, time ${BASH_REMATCH[3]} s"

@@ -10,6 +10,9 @@ here=$(dirname "$0")
 source "$here/xsession.sh"
 
 mkdir -p "$out"
+# The window's history page opens a history: a scratch one, removed on exit.
+WORK_DIR=$(mktemp -d)
+export XDG_DATA_HOME="$WORK_DIR/data"
 XVFB_SCREENS="-screen 0 1024x768x24 -screen 1 1280x1024x24" start_xvfb
 display=$DISPLAY
 for screen in 0:1024x768 1:1280x1024; do

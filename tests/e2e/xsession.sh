@@ -60,14 +60,21 @@ window_origin() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}'
 }
 
-# Copies the program and its chart module from folder to a folder of their
-# own, starts it on a private display and sets main to its main window.
+# Copies the program and its modules from folder to a folder of their own,
+# starts it on a private display with a data folder of its own (the history)
+# and sets main to its main window.
 start_game() {
     WORK_DIR=$(mktemp -d)
-    cp "$1/pekarun" "$1/pekarun-chart.so" "$WORK_DIR/"
-    # The player's own settings (the colour-vision palette) stay out of it.
+    cp "$1/pekarun" "$1/pekarun-chart.so" "$1/pekarun-history.so" "$WORK_DIR/"
+    # The player's own settings (the colour-vision palette) and history stay out of it.
     export XDG_CONFIG_HOME="$WORK_DIR/config"
+    export XDG_DATA_HOME="$WORK_DIR/data"
     start_xvfb
+    launch_game
+}
+
+# Starts the copied program again on the same display.
+launch_game() {
     "$WORK_DIR/pekarun" &
     GAME_PID=$!
     main=$(wait_window "ペカルン")
@@ -81,6 +88,21 @@ choose_menu_item() {
     xdotool mousemove "$menu_left" $((top + menu_height / 2)) click 1
     sleep 0.3
     xdotool mousemove $((menu_left + 15)) $((top + menu_height + 14 + 24 * $2)) click 1
+}
+
+# Chooses "終了", the fourth item of the first menu, and waits for the program to end.
+quit_game() {
+    focus_window "$main"
+    choose_menu_item 0 3
+    for _ in $(seq 100); do
+        kill -0 "$GAME_PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    if kill -0 "$GAME_PID" 2>/dev/null; then
+        echo "終了 did not end the program" >&2
+        exit 1
+    fi
+    wait "$GAME_PID" || true
 }
 
 # Sets left, top and menu_height of the main window, and the area of the

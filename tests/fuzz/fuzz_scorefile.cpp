@@ -1,7 +1,13 @@
-// Arbitrary bytes as the score file: every read the program makes, then a
+// Arbitrary bytes as the score file: the reads the program makes, then a
 // registration, which must read back as written and leave every line it had no
-// business with byte for byte where it was (in a UTF-16 file, every line of its text).
+// business with byte for byte where it was (the other table's lines among them; in a
+// UTF-16 file, every line of its text).
+// The file lives in memory (scripts/fuzz.sh points TMPDIR at /dev/shm). A table is
+// read as the ranking window reads it, through the look-ups of a ScoreFile, but on
+// one reading of the file: what reading the file again and again would add is one
+// code path, which the qualification, the unlock rule and the registration take.
 #include "FileText.h"
+#include "IntegerText.h"
 #include "Ranking.h"
 #include "ScoreFile.h"
 #include "Utf16File.h"
@@ -52,11 +58,9 @@ TableEntry readEntry(const ScoreFile &file, AnswerStyle style, int place)
                            file.ReadString(section, QStringLiteral("rank"), QStringLiteral("---")),
                            file.ReadInteger(section, QStringLiteral("score"), 0),
                            file.ReadInteger(section, QStringLiteral("time"), 0)};
-    // The text forms the ranking window never shows are read all the same.
-    file.ReadInteger(section, QStringLiteral("name"), 0);
-    file.ReadInteger(section, QStringLiteral("rank"), 0);
-    file.ReadString(section, QStringLiteral("score"), QString());
-    file.ReadString(section, QStringLiteral("time"), QString());
+    // Texts that are no numbers, for the number reader, without another look-up.
+    integerFromText(entry.name);
+    integerFromText(entry.rank);
     return entry;
 }
 
@@ -64,10 +68,11 @@ using Table = std::array<TableEntry, 5>;
 
 Table readTable(const QString &path, AnswerStyle style)
 {
-    const ScoreFile file(path);
     Table table;
-    for (int place = 1; place <= 5; ++place)
-        table[place - 1] = readEntry(file, style, place);
+    ScoreFile(path).Edit([&](const ScoreFile &file) {
+        for (int place = 1; place <= 5; ++place)
+            table[place - 1] = readEntry(file, style, place);
+    });
     return table;
 }
 
@@ -88,19 +93,20 @@ QByteArrayView trimmed(QByteArrayView text)
     return text;
 }
 
+constexpr QByteArrayView Bom("\xEF\xBB\xBF");
+
+// The lines after the byte order mark, which belongs to the file, not to its first line.
 QList<Line> classifiedLines(const QByteArray &file)
 {
-    static constexpr QByteArrayView Bom("\xEF\xBB\xBF");
     const FileEncoding encoding = file.startsWith(Bom) ? FileEncoding::Utf8 : FileEncoding::Ansi;
     QList<Line> lines;
     QByteArray section;
-    qsizetype begin = 0;
+    qsizetype begin = encoding == FileEncoding::Utf8 ? Bom.size() : 0;
     while (begin < file.size()) {
         qsizetype end = begin;
         while (end < file.size() && file[end] != '\r' && file[end] != '\n')
             ++end;
-        const QByteArrayView content
-            = QByteArrayView(file).sliced(begin, end - begin).sliced(begin == 0 && encoding == FileEncoding::Utf8 ? 3 : 0);
+        const QByteArrayView content = QByteArrayView(file).sliced(begin, end - begin);
         if (end < file.size())
             end += (file[end] == '\r' && end + 1 < file.size() && file[end + 1] == '\n') ? 2 : 1;
 
@@ -149,8 +155,11 @@ QByteArray textOf(const QByteArray &file)
 // such lines and the sections' headers, and end a last line that had no line break.
 void requireUnwrittenLinesKept(const QByteArray &before, const QByteArray &after, AnswerStyle style)
 {
-    const QList<Line> oldLines = classifiedLines(textOf(before));
-    const QList<Line> newLines = classifiedLines(textOf(after));
+    const QByteArray oldText = textOf(before);
+    const QByteArray newText = textOf(after);
+    require(oldText.startsWith(Bom) == newText.startsWith(Bom), "the byte order mark came or went");
+    const QList<Line> oldLines = classifiedLines(oldText);
+    const QList<Line> newLines = classifiedLines(newText);
     const auto mayBeWritten = [style](const Line &line) {
         return (line.header || line.entryKey) && inTable(line, style);
     };
@@ -194,12 +203,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const size_t hash = qHash(before);
     const AnswerStyle style = hash % 2 == 0 ? AnswerStyle::Words : AnswerStyle::Swatches;
-    const AnswerStyle otherStyle = style == AnswerStyle::Words ? AnswerStyle::Swatches : AnswerStyle::Words;
     const Table table = readTable(path, style);
-    const Table otherTable = readTable(path, otherStyle);
     const qint32 score = qint32((hash >> 1) % 12001) - 5000;
     Qualifies(path, style, score);
-    Qualifies(path, otherStyle, score);
     AdvancedUnlocked(path);
 
     static const char16_t *const Names[] = {u"ソ表", u"ﾍﾟｶﾙﾝ", u"abcdefghijkl", u"", u"ゾ]", u"a=b", u"[mode11]"};
@@ -221,7 +227,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(registered[n].score == table[n - 1].score && registered[n].time == table[n - 1].time,
                 "an entry did not move down one place");
     }
-    require(readTable(path, otherStyle) == otherTable, "the other table changed");
 
     QFile file(path);
     require(file.open(QIODevice::ReadOnly), "cannot read the result");

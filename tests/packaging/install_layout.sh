@@ -13,6 +13,7 @@ DESTDIR=$root cmake --install "$build" >/dev/null
 [ -x "$root$bindir/pekarun" ] || fail "no program in $bindir"
 if [ -n "$chart_dir" ]; then
     [ -f "$root$bindir/$chart_dir/pekarun-chart.so" ] || fail "no chart module in $bindir/$chart_dir"
+    [ -f "$root$bindir/$chart_dir/pekarun-history.so" ] || fail "no history module in $bindir/$chart_dir"
 fi
 [ -z "$(find "$root" -name 'pekarun-traced*' -o -name 'tst_*' -o -name '*_helper')" ] || fail "a test or benchmark program is installed"
 

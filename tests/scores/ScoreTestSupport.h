@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QTest>
 
@@ -38,6 +39,25 @@ inline QString sectionName(AnswerStyle style, int place)
 inline QString writeFailedMessage(const QString &path)
 {
     return path + QStringLiteral(" に書き込めません");
+}
+
+/// Lets other users enter folder, and copies helper into it as "helper" for them to run.
+inline bool openToOtherUsers(const QString &folder, const QString &helper)
+{
+    return QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                             | QFileDevice::ReadOther | QFileDevice::ExeOther)
+        && QFile::copy(helper, folder + QStringLiteral("/helper"));
+}
+
+/// Runs a shell script (sh -e) in folder as the test's own user; its output, or why it failed.
+inline QString runScript(const QString &folder, const QString &script)
+{
+    QProcess shell;
+    shell.setWorkingDirectory(folder);
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-ec"), script});
+    if (!shell.waitForFinished(60000) || shell.exitCode() != 0)
+        return QStringLiteral("script failed: ") + QString::fromUtf8(shell.readAllStandardError());
+    return QString::fromUtf8(shell.readAllStandardOutput());
 }
 
 } // namespace pekarun::test

@@ -38,6 +38,33 @@ QByteArray entry(const QByteArray &section, const QByteArray &name, const QByteA
 const QByteArray FullWordsTable = entry("mode11", "a", "E", "500", "1") + entry("mode12", "b", "E", "400", "2")
     + entry("mode13", "c", "E", "300", "3") + entry("mode14", "d", "E", "200", "4") + entry("mode15", "e", "E", "100", "5");
 
+// The ranking rules as separate writes, each read and made on the file at once.
+int registerKeyByKey(const QString &path, AnswerStyle style, const QString &name, qint32 score, qint32 time)
+{
+    ScoreFile file(path);
+    int place = 5;
+    for (int n = 1; n <= 5; ++n) {
+        if (file.ReadInteger(sectionName(style, n), QStringLiteral("score"), 0) < score) {
+            place = n;
+            break;
+        }
+    }
+    for (int n = 4; n >= place; --n) {
+        const QString from = sectionName(style, n);
+        const QString to = sectionName(style, n + 1);
+        for (const char *key : {"name", "rank"})
+            file.WriteString(to, QLatin1String(key), file.ReadString(from, QLatin1String(key), QStringLiteral("---")));
+        for (const char *key : {"score", "time"})
+            file.WriteInteger(to, QLatin1String(key), file.ReadInteger(from, QLatin1String(key), 0));
+    }
+    const QString entry = sectionName(style, place);
+    file.WriteString(entry, QStringLiteral("name"), name);
+    file.WriteString(entry, QStringLiteral("rank"), RankTitle(score));
+    file.WriteInteger(entry, QStringLiteral("score"), score);
+    file.WriteInteger(entry, QStringLiteral("time"), time);
+    return place;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(pekarun::AnswerStyle)
@@ -64,6 +91,8 @@ private Q_SLOTS:
     void nameWithALineBreakChangesNothing_data();
     void nameWithALineBreakChangesNothing();
     void failedWriteStopsTheRegistration();
+    void oneWriteGivesTheBytesOfTheKeyByKeyWrites_data();
+    void oneWriteGivesTheBytesOfTheKeyByKeyWrites();
 
 private:
     QString dataFile() const { return m_dir->filePath(QStringLiteral("Data.dat")); }
@@ -308,6 +337,41 @@ void TestRanking::failedWriteStopsTheRegistration()
         QCOMPARE(QString::fromUtf8(error.what()), writeFailedMessage(path));
     }
     QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestRanking::oneWriteGivesTheBytesOfTheKeyByKeyWrites_data()
+{
+    QTest::addColumn<QByteArray>("before"); // a null array: no file
+    QTest::addColumn<AnswerStyle>("style");
+    QTest::addColumn<qint32>("score");
+
+    const QByteArray windowsFile = fileBytes(QStringLiteral(SCORES_FIXTURES_DIR "/windows-data.dat"));
+    const QByteArray oddFile = "; notes\n[MODE12]\n Name = b \nscore=0x1F\n\n[mode11]\nscore=abc\n[mode13]\r\ntime=$10";
+    QTest::newRow("no file") << QByteArray() << AnswerStyle::Swatches << 100;
+    QTest::newRow("full table, first place") << FullWordsTable << AnswerStyle::Words << 900;
+    QTest::newRow("full table, third place") << FullWordsTable << AnswerStyle::Words << 350;
+    QTest::newRow("full table, fifth place overwritten") << FullWordsTable << AnswerStyle::Words << -10;
+    QTest::newRow("Windows file") << windowsFile << AnswerStyle::Words << 5100;
+    QTest::newRow("Windows file, other table") << windowsFile << AnswerStyle::Swatches << 2000;
+    QTest::newRow("odd spellings, hex and missing keys") << oddFile << AnswerStyle::Words << 20;
+}
+
+// The ranking rules read and write key by key; a registration makes all of it one write,
+// which must leave the very bytes the separate writes would have left.
+void TestRanking::oneWriteGivesTheBytesOfTheKeyByKeyWrites()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(AnswerStyle, style);
+    QFETCH(qint32, score);
+
+    const QString keyByKey = m_dir->filePath(QStringLiteral("KeyByKey.dat"));
+    if (!before.isNull()) {
+        writeFileBytes(dataFile(), before);
+        writeFileBytes(keyByKey, before);
+    }
+    const int place = EntryRanking(dataFile(), style, QStringLiteral("ソ表"), score, 61);
+    QCOMPARE(place, registerKeyByKey(keyByKey, style, QStringLiteral("ソ表"), score, 61));
+    QCOMPARE(fileBytes(dataFile()), fileBytes(keyByKey));
 }
 
 QTEST_GUILESS_MAIN(TestRanking)

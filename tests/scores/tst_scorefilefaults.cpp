@@ -13,6 +13,9 @@
 #include <QThread>
 
 #include <array>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace pekarun;
 using namespace pekarun::test;
@@ -32,15 +35,76 @@ QByteArray notesSection(int lines)
     return text;
 }
 
+QString tableRow(const RankingEntry &entry)
+{
+    return QStringList{entry.name, entry.rank, QString::number(entry.score), QString::number(entry.time)}.join(u'|');
+}
+
+qint32 rowScore(const QString &row)
+{
+    return row.section(u'|', 2, 2).toInt();
+}
+
+// The table after one registration made as a single step, by the ranking rules.
+QStringList registered(QStringList table, const Registration &entry)
+{
+    qsizetype place = 4;
+    for (qsizetype n = 0; n < 5; ++n) {
+        if (rowScore(table[n]) < entry.score) {
+            place = n;
+            break;
+        }
+    }
+    table.insert(place, tableRow({entry.name, RankTitle(entry.score), entry.score, entry.time}));
+    table.removeLast();
+    return table;
+}
+
+// Every table that two programs' registrations can leave when each registration is one
+// step: all interleavings that keep each program's own order. A table is at most five
+// entries, so the tables after i and j registrations are few.
+QSet<QStringList> tablesOfEveryInterleaving(const QStringList &initial, const QList<Registration> &first,
+                                            const QList<Registration> &second)
+{
+    std::vector<QSet<QStringList>> afterSecond(std::size_t(second.size()) + 1);
+    afterSecond[0] = {initial};
+    for (qsizetype j = 1; j <= second.size(); ++j) {
+        for (const QStringList &table : afterSecond[std::size_t(j) - 1])
+            afterSecond[std::size_t(j)].insert(registered(table, second[j - 1]));
+    }
+    for (const Registration &entry : first) {
+        std::vector<QSet<QStringList>> next(afterSecond.size());
+        for (std::size_t j = 0; j < next.size(); ++j) {
+            for (const QStringList &table : afterSecond[j])
+                next[j].insert(registered(table, entry));
+            if (j > 0) {
+                for (const QStringList &table : next[j - 1])
+                    next[j].insert(registered(table, second[qsizetype(j) - 1]));
+            }
+        }
+        afterSecond = std::move(next);
+    }
+    return afterSecond.back();
+}
+
+QStringList readTable(const QString &path, AnswerStyle style)
+{
+    const ScoreFile file(path);
+    QStringList rows;
+    for (int place = 1; place <= 5; ++place)
+        rows << tableRow(ReadRankingEntry(file, style, place));
+    return rows;
+}
+
 QString helperProgram()
 {
     return QStringLiteral(REGISTRATION_LOOP_HELPER);
 }
 
-// Every file that the writes of one registration produce, in order, from the file
-// before it to the file after it. The order of the writes is the one the ranking
-// rules fix: the entries that move down, from the fourth place up, key by key, then
-// the new entry.
+// Every file that the ranking rules' writes of one registration would produce one
+// after another, from the file before it to the file after it: the entries that
+// move down, from the fourth place up, key by key, then the new entry. The last one
+// must be what the registration wrote at once.
 void statesOfRegistration(const QString &scratch, const Registration &entry, QList<QByteArray> &states)
 {
     const QString afterPath = scratch + QStringLiteral(".after");
@@ -75,6 +139,8 @@ private Q_SLOTS:
     void init();
     void killedRegistrationLeavesAWholeFileAndNoTemporaryFile();
     void twoProgramsRegisteringAtOnceNeverTearTheFile();
+    void twoProgramsRegisteringAtOnceLoseNoEntry();
+    void anotherWritersTurnThatDoesNotEndFailsTheRegistration();
 
 private:
     QString dataFile() const { return m_dir->filePath(QStringLiteral("Data.dat")); }
@@ -153,9 +219,11 @@ void TestScoreFileFaults::killedRegistrationLeavesAWholeFileAndNoTemporaryFile()
         if (QTest::currentTestFailed())
             return;
         const QByteArray left = fileBytes(dataFile());
-        QVERIFY2(states.contains(left), qPrintable(QStringLiteral("kill %1 (random seed %2), after %3 registrations: "
-                                                                  "a file of %4 bytes that no write produced")
-                                                       .arg(run).arg(seed).arg(finished).arg(left.size())));
+        // A registration is one write: the file is as it was before it, or after it.
+        QVERIFY2(left == states.first() || left == states.last(),
+                 qPrintable(QStringLiteral("kill %1 (random seed %2), after %3 registrations: "
+                                           "a file of %4 bytes that is neither before nor after a registration")
+                                .arg(run).arg(seed).arg(finished).arg(left.size())));
 
         const QStringList now = temporaryFiles();
         if (left != current) {
@@ -221,6 +289,80 @@ void TestScoreFileFaults::twoProgramsRegisteringAtOnceNeverTearTheFile()
     }
     QCOMPARE(temporaryFiles(), QStringList());
     qInfo("read the file %d times while two programs made 40 registrations each", filesRead);
+}
+
+// Each program registers 20 entries while the other does. Whatever the order in which
+// their turns came, the tables must be those of some order of the 40 registrations,
+// each made whole: no entry written over by a program that read the file before it.
+void TestScoreFileFaults::twoProgramsRegisteringAtOnceLoseNoEntry()
+{
+    constexpr int Registrations = 20;
+    const std::array<quint32, 2> seeds{11, 12};
+    QByteArray initial;
+    for (const AnswerStyle style : {AnswerStyle::Words, AnswerStyle::Swatches}) {
+        for (int place = 1; place <= 5; ++place) {
+            initial += "[" + sectionName(style, place).toLatin1() + "]\r\nname=first" + QByteArray::number(place)
+                + "\r\nrank=E\r\nscore=" + QByteArray::number(4000 - 1800 * place) + "\r\ntime=" + QByteArray::number(place)
+                + "\r\n";
+        }
+    }
+    writeFileBytes(dataFile(), initial + notesSection(2000));
+    const QStringList initialWords = readTable(dataFile(), AnswerStyle::Words);
+    const QStringList initialSwatches = readTable(dataFile(), AnswerStyle::Swatches);
+
+    std::array<QProcess, 2> programs;
+    for (std::size_t n = 0; n < programs.size(); ++n)
+        programs[n].start(helperProgram(), {dataFile(), QString::number(seeds[n]), QString::number(Registrations)});
+    for (QProcess &program : programs) {
+        QVERIFY(program.waitForFinished(120000));
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+                 program.readAllStandardError().constData());
+        QCOMPARE(program.readAllStandardOutput().count('\n'), Registrations + 1);
+    }
+
+    for (const AnswerStyle style : {AnswerStyle::Words, AnswerStyle::Swatches}) {
+        std::array<QList<Registration>, 2> ofStyle;
+        for (std::size_t n = 0; n < seeds.size(); ++n) {
+            for (int index = 0; index < Registrations; ++index) {
+                const Registration entry = registrationOf(seeds[n], index);
+                if (entry.style == style)
+                    ofStyle[n] << entry;
+            }
+        }
+        const QSet<QStringList> possible = tablesOfEveryInterleaving(
+            style == AnswerStyle::Words ? initialWords : initialSwatches, ofStyle[0], ofStyle[1]);
+        const QStringList table = readTable(dataFile(), style);
+        QVERIFY2(possible.contains(table), qPrintable(table.join(u'\n')));
+    }
+    QVERIFY(fileBytes(dataFile()).endsWith(notesSection(2000)));
+    QCOMPARE(temporaryFiles(), QStringList());
+}
+
+// Another copy of the game stopped in the middle of its write holds the folder's lock
+// for good: the registration gives up with the error, writes nothing, and succeeds once
+// the lock is free.
+void TestScoreFileFaults::anotherWritersTurnThatDoesNotEndFailsTheRegistration()
+{
+    const QByteArray before = notesSection(10);
+    writeFileBytes(dataFile(), before);
+    const int folder = ::open(QFile::encodeName(m_dir->path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(folder >= 0);
+    QCOMPARE(::flock(folder, LOCK_EX), 0);
+
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        EntryRanking(dataFile(), AnswerStyle::Words, QStringLiteral("a"), 100, 60);
+        QFAIL("registered while another writer held the lock");
+    } catch (const EIniFileException &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), writeFailedMessage(dataFile()));
+    }
+    qInfo("gave up after %lld ms", waited.elapsed());
+    QCOMPARE(fileBytes(dataFile()), before);
+
+    ::close(folder);
+    QCOMPARE(EntryRanking(dataFile(), AnswerStyle::Words, QStringLiteral("a"), 100, 60), 1);
+    QCOMPARE(ScoreFile(dataFile()).ReadInteger(QStringLiteral("mode11"), QStringLiteral("score"), 0), 100);
 }
 
 QTEST_GUILESS_MAIN(TestScoreFileFaults)

@@ -9,8 +9,15 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "UiTestSupport.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace pekarun;
 using namespace pekarun::test;
@@ -48,6 +55,90 @@ struct Outcome {
     bool dialogStayedOpen = false;
     int result = -1;
 };
+
+// Files of this process cannot grow past bytes while it lives, so a write fails as
+// on a full disk, with no file system of the test's own.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+        : m_signal(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    void (*m_signal)(int);
+    rlimit m_old{};
+};
+
+// Another copy of the game in the middle of its write, stopped there.
+class HeldFolderLock
+{
+public:
+    explicit HeldFolderLock(const QString &folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX);
+    }
+    ~HeldFolderLock() { release(); }
+    void release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+const QByteArray FullTable = "[mode11]\r\nname=a\r\nrank=E\r\nscore=500\r\ntime=1\r\n"
+                             "[mode12]\r\nname=bb\r\nrank=E\r\nscore=400\r\ntime=2\r\n"
+                             "[mode13]\r\nname=ccc\r\nrank=E\r\nscore=300\r\ntime=3\r\n"
+                             "[mode14]\r\nname=dddd\r\nrank=E\r\nscore=200\r\ntime=4\r\n"
+                             "[mode15]\r\nname=eeeee\r\nrank=E\r\nscore=100\r\ntime=5\r\n";
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFileBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList wordsNames(const QString &path)
+{
+    const ScoreFile file(path);
+    QStringList names;
+    for (int place = 1; place <= 5; ++place)
+        names << file.ReadString(QStringLiteral("mode1") + QString::number(place), QStringLiteral("name"), QStringLiteral("---"));
+    return names;
+}
 
 } // namespace
 
@@ -352,6 +443,86 @@ private Q_SLOTS:
         QVERIFY(!outcome.rankingShown);
         QVERIFY(outcome.dialogStayedOpen);
         QVERIFY(m_mainWindow.findChildren<TForm2 *>().isEmpty());
+    }
+
+private:
+    struct Retry {
+        QString firstMessage;
+        QByteArray afterFirst;
+        bool stayedOpen = false;
+        int paintsWhileWaiting = 0;
+        bool rankingShown = false;
+        int result = -1;
+    };
+
+    // Presses OK while the failure that makeFailure starts is in force, then, once it is
+    // lifted, presses OK again.
+    template<typename MakeFailure>
+    Retry pressOkTwice(MakeFailure makeFailure)
+    {
+        Retry retry;
+        if (!writeFileBytes(dataFile(), FullTable))
+            return retry;
+        auto failure = makeFailure();
+        TForm3 dialog(&m_mainWindow, dataFile(), AnswerStyle::Words, 600, 95);
+        PaintCounter counter;
+        const ModalAction enter([&](QWidget *modal) {
+            edit(modal)->setText(QStringLiteral("newcomer1234"));
+            {
+                const ModalAction readError([&](QWidget *box) {
+                    retry.paintsWhileWaiting = counter.paints;
+                    closeMessageBox(box, &retry.firstMessage);
+                });
+                modal->installEventFilter(&counter);
+                QTimer repaint;
+                connect(&repaint, &QTimer::timeout, modal, qOverload<>(&QWidget::update));
+                repaint.start(50);
+                clickOk(modal);
+                repaint.stop();
+                modal->removeEventFilter(&counter);
+            }
+            failure.reset();
+            retry.afterFirst = fileBytes(dataFile());
+            retry.stayedOpen = modal->isVisible();
+
+            const ModalAction closeRanking([&](QWidget *ranking) {
+                retry.rankingShown = qobject_cast<TForm2 *>(ranking) != nullptr;
+                ranking->close();
+            });
+            clickOk(modal);
+        });
+        retry.result = dialog.exec();
+        return retry;
+    }
+
+private Q_SLOTS:
+    // A registration that fails at any step leaves the table as it was; pressing OK
+    // again then registers the entry once, with no row doubled. The file may keep its
+    // size, which the moves down alone never exceed, but the long new name does.
+    void failedRegistrationChangesNothingAndOkAgainRegistersOnce()
+    {
+        const Retry retry = pressOkTwice([] { return std::make_unique<FileSizeLimit>(FullTable.size()); });
+
+        QCOMPARE(retry.firstMessage, dataFile() + QStringLiteral(" に書き込めません."));
+        QCOMPARE(retry.afterFirst, FullTable);
+        QVERIFY(retry.stayedOpen);
+        QVERIFY(retry.rankingShown);
+        QCOMPARE(retry.result, int(QDialog::Accepted));
+        QCOMPARE(wordsNames(dataFile()), QStringList({"newcomer1234", "a", "bb", "ccc", "dddd"}));
+    }
+
+    // Another copy of the game stopped in its write: the dialog keeps painting while it
+    // waits, gives up with the error box, and registers once the other copy is gone.
+    void heldLockKeepsPaintingThenFailsAndOkAgainRegisters()
+    {
+        const Retry retry = pressOkTwice([this] { return std::make_unique<HeldFolderLock>(m_dir.path()); });
+
+        QCOMPARE(retry.firstMessage, dataFile() + QStringLiteral(" に書き込めません."));
+        QVERIFY2(retry.paintsWhileWaiting > 0, "the dialog did not paint while it waited");
+        QCOMPARE(retry.afterFirst, FullTable);
+        QVERIFY(retry.stayedOpen);
+        QVERIFY(retry.rankingShown);
+        QCOMPARE(wordsNames(dataFile()), QStringList({"newcomer1234", "a", "bb", "ccc", "dddd"}));
     }
 };
 

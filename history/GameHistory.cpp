@@ -1,0 +1,66 @@
+#include "GameHistory.h"
+
+#include <QCoreApplication>
+#include <QLibrary>
+#include <QStandardPaths>
+
+namespace pekarun {
+
+namespace {
+
+class MissingHistory : public GameHistory
+{
+public:
+    explicit MissingHistory(QString problem) { m_state.problem = std::move(problem); }
+
+    HistoryState state() const override { return m_state; }
+    bool store(const StoredGame &) override { return false; }
+    QList<StoredGame> games() override { return {}; }
+    bool clear() override { return false; }
+
+private:
+    HistoryState m_state;
+};
+
+} // namespace
+
+QString styleName(std::optional<AnswerStyle> style)
+{
+    if (!style)
+        return QString();
+    return *style == AnswerStyle::Words ? QStringLiteral("words") : QStringLiteral("swatches");
+}
+
+std::optional<AnswerStyle> styleFromName(const QString &name)
+{
+    for (const AnswerStyle style : {AnswerStyle::Words, AnswerStyle::Swatches}) {
+        if (name == styleName(style))
+            return style;
+    }
+    return std::nullopt;
+}
+
+QString defaultHistoryPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/pekarun/history.sqlite");
+}
+
+std::unique_ptr<GameHistory> openGameHistory(const QString &path)
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    QLibrary library;
+    for (const QString &folder : {programFolder, programFolder + QStringLiteral("/" PEKARUN_MODULE_DIR_FROM_PROGRAM)}) {
+        library.setFileName(folder + QStringLiteral("/pekarun-history"));
+        if (library.load())
+            break;
+    }
+    // The declaration in the header makes a changed signature fail to compile on both sides.
+    using OpenFunction = decltype(&pekarunOpenGameHistory);
+    const auto open = reinterpret_cast<OpenFunction>(library.resolve("pekarunOpenGameHistory"));
+    if (!open)
+        return std::make_unique<MissingHistory>(
+            QStringLiteral("履歴のモジュール pekarun-history を読み込めません（%1）").arg(library.errorString()));
+    return std::unique_ptr<GameHistory>(open(path));
+}
+
+} // namespace pekarun

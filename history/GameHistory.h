@@ -1,0 +1,66 @@
+#pragma once
+
+#include "AnswerLog.h"
+#include "Ranking.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace pekarun {
+
+/// A game as the history keeps it.
+struct StoredGame {
+    QDateTime startedUtc;
+    /// Empty for games kept before the style was recorded.
+    std::optional<AnswerStyle> style;
+    /// Its number is the game's number within the run that played it.
+    GameRecord record;
+};
+
+struct HistoryState {
+    enum class Access { Unavailable, ReadOnly, Writable };
+    Access access = Access::Unavailable;
+    /// Why the history cannot be read or written; empty when it can.
+    QString problem;
+    /// What the player should know although the history works: an earlier
+    /// file that was damaged and kept aside.
+    QString notice;
+};
+
+/// The games kept across runs. Only the history module links Qt SQL; the
+/// program reaches it through this interface once a game has ended, so
+/// nothing of SQL is loaded before the first paint or during a game.
+class GameHistory
+{
+public:
+    virtual ~GameHistory() = default;
+
+    virtual HistoryState state() const = 0;
+    /// Writes the game and its answers in one transaction; false when they
+    /// were not written, and state() says why.
+    virtual bool store(const StoredGame &game) = 0;
+    /// Every stored game in the order they started, with their answers.
+    virtual QList<StoredGame> games() = 0;
+    /// Deletes every game and leaves none of their bytes in the file.
+    virtual bool clear() = 0;
+};
+
+/// How the history names a style: "words", "swatches", or empty when unknown.
+QString styleName(std::optional<AnswerStyle> style);
+std::optional<AnswerStyle> styleFromName(const QString &name);
+
+/// ${XDG_DATA_HOME:-$HOME/.local/share}/pekarun/history.sqlite
+QString defaultHistoryPath();
+
+/// The history at path through the module beside the program; when the
+/// module cannot be loaded, a history that says so and keeps nothing.
+std::unique_ptr<GameHistory> openGameHistory(const QString &path);
+
+} // namespace pekarun
+
+/// The history module's one entry point; the caller owns the result.
+extern "C" Q_DECL_EXPORT pekarun::GameHistory *pekarunOpenGameHistory(const QString &path);

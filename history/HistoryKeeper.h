@@ -1,0 +1,40 @@
+#pragma once
+
+#include "GameHistory.h"
+
+#include <functional>
+
+namespace pekarun {
+
+/// Hands the run's ended games to the history. The history is opened on first
+/// use: when the first game has ended or the results window shows it, never
+/// before the first paint or while a question is on screen.
+class HistoryKeeper
+{
+public:
+    using Opener = std::function<std::unique_ptr<GameHistory>(const QString &path)>;
+
+    explicit HistoryKeeper(QString path, Opener open = openGameHistory);
+
+    /// Writes every game of log that has ended since the last call, played in
+    /// style, each in one transaction. A game the history could not take is
+    /// tried again with the next one while the history stays writable.
+    void keepEndedGames(const AnswerLog &log, AnswerStyle style);
+
+    GameHistory &history();
+    /// Closes the history; the next use opens it again.
+    void close() { m_history.reset(); }
+
+private:
+    QString m_path;
+    Opener m_open;
+    std::unique_ptr<GameHistory> m_history;
+    qsizetype m_handedOver = 0;
+    QList<StoredGame> m_unwritten;
+};
+
+/// The program's own history, at defaultHistoryPath(), closed when the
+/// application's event loop ends.
+HistoryKeeper &programHistory();
+
+} // namespace pekarun

@@ -1,0 +1,8 @@
+// The history module: the one part of the program that links Qt SQL.
+#include "GameHistory.h"
+#include "SqlGameHistory.h"
+
+pekarun::GameHistory *pekarunOpenGameHistory(const QString &path)
+{
+    return new pekarun::SqlGameHistory(path);
+}

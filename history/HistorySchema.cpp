@@ -1,0 +1,78 @@
+#include "HistorySchema.h"
+
+#include "ReactionStats.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <array>
+
+namespace pekarun {
+
+namespace {
+
+// Entry v - 1 takes a database from version v - 1 to v. Never change an entry
+// once released: add one.
+const std::array<QStringList, HistoryVersion> Steps = {
+    QStringList{
+        QStringLiteral("CREATE TABLE games ("
+                       " id INTEGER PRIMARY KEY,"
+                       " started_utc TEXT NOT NULL,"
+                       " run_game INTEGER NOT NULL,"
+                       " outcome TEXT NOT NULL,"
+                       " advanced INTEGER NOT NULL)"),
+        QStringLiteral("CREATE TABLE answers ("
+                       " game_id INTEGER NOT NULL REFERENCES games(id) ON DELETE CASCADE,"
+                       " question INTEGER NOT NULL,"
+                       " word TEXT NOT NULL,"
+                       " ink TEXT NOT NULL,"
+                       " answer TEXT NOT NULL,"
+                       " correct INTEGER NOT NULL,"
+                       " ticks INTEGER NOT NULL,"
+                       " reward INTEGER NOT NULL,"
+                       " reaction_ms REAL,"
+                       " PRIMARY KEY (game_id, question))"),
+    },
+    QStringList{
+        QStringLiteral("ALTER TABLE games ADD COLUMN style TEXT"),
+        QStringLiteral("ALTER TABLE answers ADD COLUMN congruent INTEGER NOT NULL DEFAULT 0"),
+        QStringLiteral("ALTER TABLE answers ADD COLUMN auto_repeat INTEGER NOT NULL DEFAULT 0"),
+        QStringLiteral("ALTER TABLE answers ADD COLUMN counted INTEGER NOT NULL DEFAULT 1"),
+        // Version 1 kept no auto-repeats, so the floor alone decided what counted.
+        QStringLiteral("UPDATE answers SET congruent = (word = ink), counted = (reaction_ms IS NULL OR reaction_ms >= %1)")
+            .arg(AnticipationFloorMs),
+        QStringLiteral("CREATE INDEX games_by_start ON games (started_utc)"),
+    },
+};
+
+} // namespace
+
+QSqlError migrateHistory(QSqlDatabase &database)
+{
+    // Statements rather than the driver's transaction calls, which lose SQLite's error code.
+    QSqlQuery query(database);
+    const auto failed = [&query] {
+        const QSqlError error = query.lastError();
+        query.exec(QStringLiteral("ROLLBACK"));
+        return error;
+    };
+    for (;;) {
+        if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return query.lastError();
+        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+            return failed();
+        const int version = query.value(0).toInt();
+        if (version >= HistoryVersion) {
+            query.exec(QStringLiteral("COMMIT"));
+            return {};
+        }
+        QStringList statements = Steps[size_t(version)];
+        statements << QStringLiteral("PRAGMA user_version = %1").arg(version + 1) << QStringLiteral("COMMIT");
+        for (const QString &statement : std::as_const(statements)) {
+            if (!query.exec(statement))
+                return failed();
+        }
+    }
+}
+
+} // namespace pekarun

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+
+namespace pekarun {
+
+/// The version this program writes, kept in the file's PRAGMA user_version.
+/// 1: games and answers; 2: adds each game's answer style and each answer's
+/// congruence, auto-repeat and whether it counted, as the CSV export has them.
+inline constexpr int HistoryVersion = 2;
+
+/// Brings a database of an older version (0 for an empty file) to
+/// HistoryVersion, each step in a transaction of its own that first reads the
+/// version again, so an interrupted migration leaves a file of some earlier
+/// version and two programs migrating at once take turns. A newer version is
+/// left as it is. Returns the error that stopped it.
+QSqlError migrateHistory(QSqlDatabase &database);
+
+} // namespace pekarun

@@ -1,0 +1,363 @@
+#include "SqlGameHistory.h"
+
+#include "HistorySchema.h"
+#include "ReactionStats.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace pekarun {
+
+namespace {
+
+// SQLite's primary result codes, which the driver gives as the native error code.
+enum SqliteCode { Perm = 3, Busy = 5, Locked = 6, ReadOnly = 8, IoErr = 10, Corrupt = 11, Full = 13, CantOpen = 14, NotADb = 26 };
+
+int primaryCode(const QSqlError &error)
+{
+    return error.nativeErrorCode().toInt() & 0xff;
+}
+
+bool isDamage(const QSqlError &error)
+{
+    const int code = primaryCode(error);
+    return code == Corrupt || code == NotADb;
+}
+
+QString reason(const QSqlError &error)
+{
+    QString why;
+    switch (primaryCode(error)) {
+    case Full:
+        why = QStringLiteral("ディスクがいっぱいです");
+        break;
+    case Perm:
+    case ReadOnly:
+        why = QStringLiteral("書き込みが許されていません");
+        break;
+    case CantOpen:
+        why = QStringLiteral("ファイルを開けません（フォルダに書き込めないなど）");
+        break;
+    case Busy:
+    case Locked:
+        why = QStringLiteral("ほかのペカルンが使っています");
+        break;
+    case IoErr:
+        why = QStringLiteral("読み書きに失敗しました");
+        break;
+    case Corrupt:
+    case NotADb:
+        why = QStringLiteral("ファイルが壊れています");
+        break;
+    default:
+        why = QStringLiteral("SQLite のエラーです");
+        break;
+    }
+    const QString detail = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+    return QStringLiteral("%1（%2）").arg(why, detail);
+}
+
+bool looksLikeSqlite(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() || file.size() == 0)
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // let SQLite say why it cannot be opened
+    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+QString outcomeText(GameOutcome outcome)
+{
+    return outcome == GameOutcome::Finished ? QStringLiteral("finished") : QStringLiteral("stopped");
+}
+
+std::optional<GameOutcome> outcomeFrom(const QString &text)
+{
+    if (text == QLatin1String("finished"))
+        return GameOutcome::Finished;
+    if (text == QLatin1String("stopped"))
+        return GameOutcome::Stopped;
+    return std::nullopt;
+}
+
+std::optional<QuizColor> colorFrom(const QString &word)
+{
+    static const QStringList words = [] {
+        QStringList list;
+        for (QuizColor color = 0; color < QuizColor(QuizColors.size()); ++color)
+            list << ColorWord(color);
+        return list;
+    }();
+    const qsizetype index = words.indexOf(word);
+    return index < 0 ? std::nullopt : std::optional<QuizColor>(QuizColor(index));
+}
+
+/// Runs one statement; the driver's own transaction calls lose SQLite's error code.
+QSqlError execute(const QSqlDatabase &database, const QString &statement)
+{
+    QSqlQuery query(database);
+    query.exec(statement);
+    return query.lastError();
+}
+
+} // namespace
+
+SqlGameHistory::SqlGameHistory(const QString &path)
+    : m_path(path)
+    , m_connection(QStringLiteral("pekarun-history-%1").arg(quintptr(this)))
+{
+    open();
+}
+
+SqlGameHistory::~SqlGameHistory()
+{
+    disconnect();
+}
+
+QSqlDatabase SqlGameHistory::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+bool SqlGameHistory::connect(bool readOnly)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    if (!db.isValid()) {
+        setUnavailable(QStringLiteral("SQLite のドライバーがありません（Debian の libqt6sql6-sqlite）"));
+        return false;
+    }
+    db.setDatabaseName(m_path);
+    // Another copy of the game may be writing its game; wait for it, but not without end.
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000");
+    if (readOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(options);
+    if (!db.open()) {
+        setUnavailable(reason(db.lastError()));
+        return false;
+    }
+    return true;
+}
+
+void SqlGameHistory::disconnect()
+{
+    if (!QSqlDatabase::contains(m_connection))
+        return;
+    database().close();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+void SqlGameHistory::setUnavailable(const QString &problem)
+{
+    m_state.access = HistoryState::Access::Unavailable;
+    m_state.problem = problem;
+    disconnect();
+}
+
+bool SqlGameHistory::keepAside(const QString &kind, const QString &why)
+{
+    disconnect();
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString aside = QStringLiteral("%1.%2-%3").arg(m_path, kind, stamp);
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = QStringLiteral("%1.%2-%3-%4").arg(m_path, kind, stamp).arg(n);
+    if (!QFile::rename(m_path, aside)) {
+        setUnavailable(QStringLiteral("履歴ファイル %1 は%2が、別の名前に移せません").arg(QDir::toNativeSeparators(m_path), why));
+        return false;
+    }
+    // The journal belongs to the file: left behind, SQLite would apply it to the new one.
+    for (const QString &journal : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(m_path + journal))
+            QFile::rename(m_path + journal, aside + journal);
+    }
+    m_state.notice = QStringLiteral("それまでの履歴ファイルは%1ため、%2 として残し、新しい履歴を始めました。")
+                         .arg(why, QDir::toNativeSeparators(aside));
+    return true;
+}
+
+QSqlError SqlGameHistory::checkFile(int *version) const
+{
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return query.lastError();
+    *version = query.value(0).toInt();
+    if (*version > HistoryVersion)
+        return {};
+    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next())
+        return query.lastError();
+    if (query.value(0).toString() != QLatin1String("ok"))
+        return QSqlError(QString(), query.value(0).toString(), QSqlError::StatementError, QString::number(Corrupt));
+    return {};
+}
+
+void SqlGameHistory::open()
+{
+    const QFileInfo file(m_path);
+    if (!QDir().mkpath(file.absolutePath()))
+        return setUnavailable(QStringLiteral("フォルダ %1 を作れません").arg(QDir::toNativeSeparators(file.absolutePath())));
+    // A folder, a pipe or a device at the path is not ours to open or move.
+    if (file.exists() && !file.isFile())
+        return setUnavailable(QStringLiteral("%1 はふつうのファイルではありません").arg(QDir::toNativeSeparators(m_path)));
+    if (!looksLikeSqlite(m_path) && !keepAside(QStringLiteral("not-sqlite"), QStringLiteral("SQLite のファイルではなかった")))
+        return;
+    // Read-only first: a file of a newer version must not change, not even by a checkpoint.
+    if (QFileInfo(m_path).size() > 0) {
+        if (!connect(true))
+            return;
+        int version = 0;
+        const QSqlError error = checkFile(&version);
+        if (version > HistoryVersion) {
+            m_state.access = HistoryState::Access::ReadOnly;
+            m_state.problem = QStringLiteral("履歴は新しい版のペカルンで作られています（版 %1）。変更しないよう、読むだけにします。").arg(version);
+            return;
+        }
+        disconnect();
+        if (isDamage(error) && !keepAside(QStringLiteral("damaged"), QStringLiteral("壊れていた")))
+            return;
+        if (error.isValid() && !isDamage(error))
+            return setUnavailable(reason(error));
+    }
+    if (!connect(false))
+        return;
+
+    if (const QString problem = prepareForWriting(); !problem.isEmpty())
+        return setUnavailable(problem);
+    m_state.access = HistoryState::Access::Writable;
+}
+
+QString SqlGameHistory::prepareForWriting()
+{
+    QSqlDatabase db = database();
+    QSqlQuery query(db);
+    // WAL: a killed writer never leaves the file half written, and readers do not wait for it.
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.next())
+        return reason(query.lastError());
+    if (query.value(0).toString() != QLatin1String("wal"))
+        return QStringLiteral("WAL に切り替えられません（%1）").arg(query.value(0).toString());
+    if (!query.exec(QStringLiteral("PRAGMA synchronous = FULL")) || !query.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
+        return reason(query.lastError());
+    if (const QSqlError error = migrateHistory(db); error.isValid())
+        return reason(error);
+    return {};
+}
+
+bool SqlGameHistory::writeFailed(const QSqlError &error)
+{
+    execute(database(), QStringLiteral("ROLLBACK"));
+    m_state.problem = QStringLiteral("最後のゲームを履歴に書き込めませんでした：%1").arg(reason(error));
+    return false;
+}
+
+bool SqlGameHistory::store(const StoredGame &game)
+{
+    if (m_state.access != HistoryState::Access::Writable)
+        return false;
+    QSqlDatabase db = database();
+    if (const QSqlError error = execute(db, QStringLiteral("BEGIN IMMEDIATE")); error.isValid())
+        return writeFailed(error);
+    {
+        QSqlQuery insertGame(db);
+        insertGame.prepare(QStringLiteral("INSERT INTO games (started_utc, style, run_game, outcome, advanced)"
+                                          " VALUES (?, ?, ?, ?, ?)"));
+        insertGame.addBindValue(game.startedUtc.toUTC().toString(Qt::ISODateWithMs));
+        insertGame.addBindValue(game.style ? QVariant(styleName(game.style)) : QVariant(QMetaType::fromType<QString>()));
+        insertGame.addBindValue(game.record.number);
+        insertGame.addBindValue(outcomeText(game.record.outcome));
+        insertGame.addBindValue(int(game.record.advanced));
+        if (!insertGame.exec())
+            return writeFailed(insertGame.lastError());
+        const QVariant gameId = insertGame.lastInsertId();
+
+        QSqlQuery insertAnswer(db);
+        insertAnswer.prepare(QStringLiteral(
+            "INSERT INTO answers (game_id, question, word, ink, answer, correct, congruent, ticks, reward, reaction_ms,"
+            " auto_repeat, counted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const AnswerRecord &answer : game.record.answers) {
+            insertAnswer.addBindValue(gameId);
+            insertAnswer.addBindValue(answer.question);
+            insertAnswer.addBindValue(ColorWord(answer.word));
+            insertAnswer.addBindValue(ColorWord(answer.ink));
+            insertAnswer.addBindValue(ColorWord(answer.answered));
+            insertAnswer.addBindValue(int(answer.right));
+            insertAnswer.addBindValue(int(answer.congruent()));
+            insertAnswer.addBindValue(answer.ticks);
+            insertAnswer.addBindValue(answer.reward);
+            insertAnswer.addBindValue(answer.reactionMs ? QVariant(*answer.reactionMs) : QVariant(QMetaType::fromType<double>()));
+            insertAnswer.addBindValue(int(answer.autoRepeat));
+            insertAnswer.addBindValue(int(countsInStatistics(answer)));
+            if (!insertAnswer.exec())
+                return writeFailed(insertAnswer.lastError());
+        }
+    }
+    if (const QSqlError error = execute(db, QStringLiteral("COMMIT")); error.isValid())
+        return writeFailed(error);
+    m_state.problem.clear();
+    return true;
+}
+
+QList<StoredGame> SqlGameHistory::games()
+{
+    if (m_state.access == HistoryState::Access::Unavailable)
+        return {};
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    QList<StoredGame> games;
+    QHash<qint64, qsizetype> gameIndex;
+    if (!query.exec(QStringLiteral("SELECT id, started_utc, style, run_game, outcome, advanced FROM games ORDER BY started_utc, id")))
+        return {};
+    while (query.next()) {
+        const std::optional<GameOutcome> outcome = outcomeFrom(query.value(4).toString());
+        const QDateTime started = QDateTime::fromString(query.value(1).toString(), Qt::ISODateWithMs);
+        if (!outcome || !started.isValid())
+            continue;
+        StoredGame game{started.toUTC(), styleFromName(query.value(2).toString()), {}};
+        game.record.number = query.value(3).toInt();
+        game.record.outcome = *outcome;
+        game.record.advanced = query.value(5).toBool();
+        gameIndex.insert(query.value(0).toLongLong(), games.size());
+        games << game;
+    }
+    if (!query.exec(QStringLiteral("SELECT game_id, question, word, ink, answer, correct, ticks, reward, reaction_ms,"
+                                   " auto_repeat FROM answers ORDER BY game_id, question")))
+        return {};
+    while (query.next()) {
+        const auto index = gameIndex.constFind(query.value(0).toLongLong());
+        const std::optional<QuizColor> word = colorFrom(query.value(2).toString());
+        const std::optional<QuizColor> ink = colorFrom(query.value(3).toString());
+        const std::optional<QuizColor> answered = colorFrom(query.value(4).toString());
+        if (index == gameIndex.constEnd() || !word || !ink || !answered)
+            continue;
+        AnswerRecord answer{query.value(1).toInt(), *word, *ink, *answered, query.value(5).toBool(),
+                            query.value(6).toInt(), query.value(7).toInt(), std::nullopt};
+        if (!query.value(8).isNull())
+            answer.reactionMs = query.value(8).toDouble();
+        answer.autoRepeat = query.value(9).toBool();
+        games[*index].record.answers << answer;
+    }
+    return games;
+}
+
+bool SqlGameHistory::clear()
+{
+    if (m_state.access != HistoryState::Access::Writable)
+        return false;
+    QSqlDatabase db = database();
+    for (const char *statement : {"BEGIN IMMEDIATE", "DELETE FROM answers", "DELETE FROM games", "COMMIT"}) {
+        if (const QSqlError error = execute(db, QLatin1String(statement)); error.isValid())
+            return writeFailed(error);
+    }
+    QSqlQuery query(db);
+    // Deleted rows stay readable in free pages and in the journal until these rewrite them.
+    if (!query.exec(QStringLiteral("VACUUM")) || !query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+        return writeFailed(query.lastError());
+    m_state.problem.clear();
+    return true;
+}
+
+} // namespace pekarun

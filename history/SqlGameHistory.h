@@ -1,0 +1,46 @@
+#pragma once
+
+#include "GameHistory.h"
+
+#include <QSqlDatabase>
+
+class QSqlError;
+
+namespace pekarun {
+
+/// The history in an SQLite file, through Qt SQL's SQLite driver. Opening it
+/// creates or migrates the file; a file that is not SQLite or is damaged is
+/// renamed aside with the time, never deleted, and a new one is started; a
+/// file of a newer version is only read.
+class SqlGameHistory : public GameHistory
+{
+public:
+    explicit SqlGameHistory(const QString &path);
+    ~SqlGameHistory() override;
+
+    HistoryState state() const override { return m_state; }
+    bool store(const StoredGame &game) override;
+    QList<StoredGame> games() override;
+    bool clear() override;
+
+private:
+    void open();
+    bool connect(bool readOnly);
+    void disconnect();
+    /// The file's schema version, and whether SQLite finds it sound (a newer
+    /// version is not checked).
+    QSqlError checkFile(int *version) const;
+    /// WAL, full syncs and the current schema; the problem when they fail.
+    QString prepareForWriting();
+    QSqlDatabase database() const;
+    /// Renames the file and its journal aside; false when it could not.
+    bool keepAside(const QString &kind, const QString &why);
+    void setUnavailable(const QString &problem);
+    bool writeFailed(const QSqlError &error);
+
+    QString m_path;
+    QString m_connection;
+    HistoryState m_state;
+};
+
+} // namespace pekarun

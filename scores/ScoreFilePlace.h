@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace pekarun {
+
+/// Where a copy of the game keeps its score file. A copy run from a folder of the
+/// player's keeps Data.dat beside the program. An installed copy, whose folder holds
+/// no Data.dat that can be written and cannot be written itself, keeps the player's
+/// own <userDataFolder>/pekarun/Data.dat; the first time, that file starts as a copy
+/// of a read-only Data.dat beside the program, if there is one. The folder of the
+/// player's file is otherwise made when the first score is saved.
+QString chooseDataFile(const QString &programFolder, const QString &userDataFolder);
+
+} // namespace pekarun

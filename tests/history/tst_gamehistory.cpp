@@ -1,0 +1,274 @@
+#include "HistoryCsv.h"
+#include "HistoryDays.h"
+#include "HistoryKeeper.h"
+#include "HistorySchema.h"
+#include "HistoryTestSupport.h"
+#include "SqlGameHistory.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace pekarun;
+using namespace pekarun::test;
+
+namespace {
+
+QDateTime utc(const char *iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs);
+}
+
+/// The tables and columns the README documents, in their order.
+const QStringList DocumentedColumns = {
+    QStringLiteral("games: id started_utc run_game outcome advanced style"),
+    QStringLiteral("answers: game_id question word ink answer correct ticks reward reaction_ms congruent auto_repeat counted"),
+};
+
+QStringList columnsOf(const QString &path)
+{
+    QStringList tables;
+    for (const QString &table : {QStringLiteral("games"), QStringLiteral("answers")}) {
+        const QString columns = sqlOn(path, {QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table)});
+        tables << table + QStringLiteral(": ") + QString(columns).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    }
+    return tables;
+}
+
+AnswerRecord timed(QuizColor word, QuizColor ink, bool right, double ms)
+{
+    return {1, word, ink, right ? ink : (ink + 1) % 5, right, 0, right ? 60 : -100, ms};
+}
+
+StoredGame gameOf(const char *started, const QList<AnswerRecord> &answers, GameOutcome outcome = GameOutcome::Finished)
+{
+    StoredGame game;
+    game.startedUtc = utc(started);
+    game.style = AnswerStyle::Words;
+    game.record.outcome = outcome;
+    game.record.answers = answers;
+    return game;
+}
+
+/// Records what it is asked to store; refuses everything while full is set, and
+/// the game numbered refused always.
+class RecordingHistory : public GameHistory
+{
+public:
+    explicit RecordingHistory(QStringList *log) : m_log(log) {}
+    HistoryState state() const override { return {HistoryState::Access::Writable, {}, {}}; }
+    bool store(const StoredGame &game) override
+    {
+        const bool refuse = full || game.record.number == refused;
+        *m_log << QStringLiteral("%1 %2 %3 %4")
+                      .arg(refuse ? "refused" : "stored")
+                      .arg(game.record.number)
+                      .arg(styleName(game.style))
+                      .arg(game.record.answers.size());
+        return !refuse;
+    }
+    QList<StoredGame> games() override { return {}; }
+    bool clear() override { return true; }
+
+    static inline bool full = false;
+    static inline int refused = 0;
+
+private:
+    QStringList *m_log;
+};
+
+} // namespace
+
+class TestGameHistory : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void newFileHasTheCurrentSchemaInWalMode();
+    void versionOneMigratesKeepingEveryGame();
+    void gamesReadBackAsWrittenAfterReopening();
+    void clearLeavesNoGameAndNoBytesOfOne();
+    void csvOfTheHistoryLeadsEachRowWithStartAndStyle();
+    void daysPoolTheirFinishedGames();
+    void keeperOpensOnceAGameHasEndedAndRetriesWhatWasRefused();
+};
+
+// The README documents these columns for players who read the file themselves.
+void TestGameHistory::newFileHasTheCurrentSchemaInWalMode()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sub/history.sqlite"));
+    {
+        SqlGameHistory history(path);
+        QCOMPARE(history.state().access, HistoryState::Access::Writable);
+        QVERIFY(history.state().problem.isEmpty());
+        QCOMPARE(sqlOn(path, {QStringLiteral("PRAGMA journal_mode")}), QStringLiteral("wal"));
+    }
+    QCOMPARE(sqlOn(path, {QStringLiteral("PRAGMA user_version")}), QString::number(HistoryVersion));
+    QCOMPARE(columnsOf(path), DocumentedColumns);
+}
+
+void TestGameHistory::versionOneMigratesKeepingEveryGame()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    const QString script = QString::fromUtf8(fileBytes(QStringLiteral(HISTORY_FIXTURES_DIR "/history-v1.sql")));
+    QStringList statements;
+    for (const QString &line : script.split(QLatin1Char('\n'))) {
+        if (!line.isEmpty() && !line.startsWith(QLatin1String("--")))
+            statements << line;
+    }
+    sqlOn(path, statements);
+    QCOMPARE(sqlOn(path, {QStringLiteral("PRAGMA user_version")}), QStringLiteral("1"));
+
+    SqlGameHistory history(path);
+    QCOMPARE(history.state().access, HistoryState::Access::Writable);
+    const QList<StoredGame> games = history.games();
+    const QStringList expected = {
+        QStringLiteral("2026-11-02T08:15:00.250Z  1 1 0"),
+        QStringLiteral("1 0 0 0 1 0 60 512.5 0"),
+        QStringLiteral("2 1 2 1 0 1 -100 731 0"),
+        QStringLiteral("2026-11-02T08:20:41.000Z  2 2 1"),
+        QStringLiteral("1 4 3 3 1 2 10 - 0"),
+        QStringLiteral("2 0 1 1 1 0 60 120 0"),
+    };
+    QCOMPARE(fieldsOf(games), expected);
+    QCOMPARE(sqlOn(path, {QStringLiteral("PRAGMA user_version")}), QString::number(HistoryVersion));
+    QCOMPARE(sqlOn(path, {QStringLiteral("SELECT group_concat(congruent || counted) FROM answers ORDER BY game_id, question")}),
+             QStringLiteral("11,01,01,00"));
+    QCOMPARE(columnsOf(path), DocumentedColumns);
+    QVERIFY(history.store(sampleGame(3, utc("2026-11-03T09:00:00.000Z"), 3)));
+}
+
+void TestGameHistory::gamesReadBackAsWrittenAfterReopening()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    QList<StoredGame> written = {
+        sampleGame(1, utc("2026-12-01T23:59:59.999Z"), 11),
+        sampleGame(2, utc("2026-12-02T00:00:01.000Z"), 12, GameOutcome::Stopped, 17),
+        sampleGame(1, utc("2026-12-03T10:00:00.000Z"), 13, GameOutcome::Stopped, 0),
+    };
+    written[2].style.reset();
+    {
+        SqlGameHistory history(path);
+        for (const StoredGame &game : std::as_const(written))
+            QVERIFY(history.store(game));
+    }
+    SqlGameHistory reopened(path);
+    QCOMPARE(reopened.state().access, HistoryState::Access::Writable);
+    QCOMPARE(fieldsOf(reopened.games()), fieldsOf(written));
+    QCOMPARE(sqlOn(path, {QStringLiteral("SELECT count(*) FROM answers")}), QStringLiteral("67"));
+}
+
+void TestGameHistory::clearLeavesNoGameAndNoBytesOfOne()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    SqlGameHistory history(path);
+    StoredGame game = sampleGame(1, utc("2026-12-01T10:00:00.000Z"), 5);
+    QVERIFY(history.store(game));
+    QVERIFY(history.clear());
+    QVERIFY(history.games().isEmpty());
+    for (const QString &file : {path, path + QStringLiteral("-wal")})
+        QVERIFY2(!fileBytes(file).contains("2026-12-01T10:00:00"), qPrintable(file));
+    QVERIFY(history.store(game));
+    QCOMPARE(history.games().size(), 1);
+}
+
+void TestGameHistory::csvOfTheHistoryLeadsEachRowWithStartAndStyle()
+{
+    StoredGame first = gameOf("2026-12-01T10:00:00.500Z", {timed(0, 0, true, 512.24)});
+    first.record.number = 3;
+    StoredGame second = gameOf("2026-12-02T10:00:00.000Z", {timed(1, 2, false, 700)}, GameOutcome::Stopped);
+    second.style.reset();
+    second.record.number = 1;
+    const QByteArray expected = "\xEF\xBB\xBF"
+                                "started_utc,style,game,outcome,advanced,question,word,ink,answer,correct,congruent,ticks,reward,reaction_ms,"
+                                "auto_repeat,counted\r\n"
+                                "2026-12-01T10:00:00.500Z,words,3,finished,0,1,くろ,くろ,くろ,1,1,0,60,512.2,0,1\r\n"
+                                "2026-12-02T10:00:00.000Z,,1,stopped,0,1,あか,あお,みどり,0,0,0,-100,700.0,0,1\r\n";
+    QCOMPARE(QString::fromUtf8(historyCsv({first, second})), QString::fromUtf8(expected));
+}
+
+void TestGameHistory::daysPoolTheirFinishedGames()
+{
+    QList<AnswerRecord> day1a, day1b;
+    for (int i = 0; i < 8; ++i) {
+        day1a << timed(0, 0, true, 500 + i) << timed(1, 2, true, 600 + i);
+        day1b << timed(2, 2, true, 520 + i) << timed(3, 4, true, 640 + i);
+    }
+    day1b << timed(3, 4, false, 900);
+    const QList<StoredGame> games = {
+        gameOf("2026-12-01T08:00:00.000Z", day1a),
+        gameOf("2026-12-01T23:30:00.000Z", day1b),
+        gameOf("2026-12-01T12:00:00.000Z", {timed(0, 0, true, 100)}, GameOutcome::Stopped),
+        gameOf("2026-12-03T00:10:00.000Z", {timed(0, 0, true, 450), timed(1, 2, true, 480)}),
+    };
+    const QList<DaySummary> days = summarizeDays(games, QTimeZone::utc());
+    QCOMPARE(days.size(), 2);
+    QCOMPARE(days[0].day, QDate(2026, 12, 1));
+    QCOMPARE(days[0].games, 2);
+    QCOMPARE(days[0].answers, 33);
+    QCOMPARE(days[0].right, 32);
+    QCOMPARE(days[0].effect.effectMs, summarizeEffect(day1a + day1b).effectMs);
+    QVERIFY(days[0].effect.effectIntervalMs);
+    QCOMPARE(days[1].day, QDate(2026, 12, 3));
+    QCOMPARE(days[1].medianRightMs, 465.0);
+    QVERIFY(!days[1].effect.effectIntervalMs);
+
+    // A game late in the evening in Tokyo belongs to the next day there.
+    const QList<DaySummary> tokyo = summarizeDays(games, QTimeZone("Asia/Tokyo"));
+    QCOMPARE(tokyo.size(), 3);
+    QCOMPARE(tokyo[1].day, QDate(2026, 12, 2));
+    QCOMPARE(tokyo[1].games, 1);
+}
+
+// Nothing of the history is opened before a game has ended; each ended game is
+// handed over once, and a game the history refused goes with the next one.
+void TestGameHistory::keeperOpensOnceAGameHasEndedAndRetriesWhatWasRefused()
+{
+    QStringList log;
+    int opened = 0;
+    HistoryKeeper keeper(QStringLiteral("/nowhere/history.sqlite"), [&](const QString &) {
+        ++opened;
+        return std::make_unique<RecordingHistory>(&log);
+    });
+    AnswerLog answers;
+    answers.beginGame(false);
+    answers.add(timed(0, 0, true, 500));
+    keeper.keepEndedGames(answers, AnswerStyle::Words);
+    QCOMPARE(opened, 0);
+
+    answers.endGame(GameOutcome::Stopped);
+    RecordingHistory::full = true;
+    keeper.keepEndedGames(answers, AnswerStyle::Words);
+    keeper.keepEndedGames(answers, AnswerStyle::Words);
+    QCOMPARE(opened, 1);
+    QCOMPARE(log, QStringList({"refused 1 words 1", "refused 1 words 1"}));
+
+    log.clear();
+    RecordingHistory::full = false;
+    answers.beginGame(true);
+    keeper.keepEndedGames(answers, AnswerStyle::Swatches);
+    QCOMPARE(log, QStringList({"stored 1 words 1"}));
+    answers.add(timed(1, 2, true, 600));
+    answers.add(timed(1, 2, false, 700));
+    answers.endGame(GameOutcome::Finished);
+    keeper.keepEndedGames(answers, AnswerStyle::Swatches);
+    keeper.keepEndedGames(answers, AnswerStyle::Swatches);
+    QCOMPARE(log, QStringList({"stored 1 words 1", "stored 2 swatches 2"}));
+    QCOMPARE(opened, 1);
+
+    // A game the history keeps refusing does not hold back the next one.
+    log.clear();
+    RecordingHistory::refused = 3;
+    for (int game = 3; game <= 4; ++game) {
+        answers.beginGame(false);
+        answers.endGame(GameOutcome::Stopped);
+        keeper.keepEndedGames(answers, AnswerStyle::Words);
+    }
+    QCOMPARE(log, QStringList({"refused 3 words 0", "refused 3 words 0", "stored 4 words 0"}));
+}
+
+QTEST_GUILESS_MAIN(TestGameHistory)
+#include "tst_gamehistory.moc"

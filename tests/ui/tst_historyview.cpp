@@ -1,0 +1,282 @@
+#include "HistoryCsv.h"
+#include "HistoryKeeper.h"
+#include "HistoryView.h"
+#include "ResultsWindow.h"
+#include "SqlGameHistory.h"
+#include "UiTestSupport.h"
+#include "Unit1.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+using namespace pekarun;
+using namespace pekarun::test;
+
+namespace {
+
+const QDate Today(2026, 12, 20);
+
+HistoryKeeper::Opener sqlOpener()
+{
+    return [](const QString &path) { return std::make_unique<SqlGameHistory>(path); };
+}
+
+AnswerRecord timed(QuizColor word, QuizColor ink, bool right, double ms)
+{
+    return {1, word, ink, right ? ink : (ink + 1) % 5, right, 1, right ? 40 : -100, ms};
+}
+
+/// count congruent and count incongruent right answers from the base times up by 10 ms, and wrong ones.
+QList<AnswerRecord> answers(int count, double congruentMs, double incongruentMs, int wrong = 0)
+{
+    QList<AnswerRecord> list;
+    for (int i = 0; i < count; ++i)
+        list << timed(0, 0, true, congruentMs + 10 * i) << timed(1, 3, true, incongruentMs + 10 * i);
+    for (int i = 0; i < wrong; ++i)
+        list << timed(2, 4, false, 900);
+    for (int i = 0; i < list.size(); ++i)
+        list[i].question = i + 1;
+    return list;
+}
+
+StoredGame game(const char *startedUtc, const QList<AnswerRecord> &answers, GameOutcome outcome = GameOutcome::Finished)
+{
+    StoredGame stored;
+    stored.startedUtc = QDateTime::fromString(QString::fromLatin1(startedUtc), Qt::ISODateWithMs);
+    stored.style = AnswerStyle::Swatches;
+    stored.record.number = 1;
+    stored.record.outcome = outcome;
+    stored.record.answers = answers;
+    return stored;
+}
+
+/// Four days: two games today, a day two days ago with too few answers for an
+/// interval, one ten days ago and one in the previous month; a stopped game
+/// today that no figure counts.
+QList<StoredGame> fixtureGames()
+{
+    return {
+        game("2026-11-01T09:00:00.000Z", answers(10, 500, 600)),
+        game("2026-12-10T09:00:00.000Z", answers(10, 480, 560, 2)),
+        game("2026-12-18T21:00:00.000Z", answers(3, 450, 520, 1)),
+        game("2026-12-20T08:00:00.000Z", answers(10, 400, 470)),
+        game("2026-12-20T08:05:00.000Z", answers(10, 405, 465, 4)),
+        game("2026-12-20T08:09:00.000Z", answers(2, 100, 100), GameOutcome::Stopped),
+    };
+}
+
+QString effectText(const QList<AnswerRecord> &answers)
+{
+    const EffectSummary effect = summarizeEffect(answers);
+    if (!effect.effectIntervalMs)
+        return QStringLiteral("答えが不足（あと%1問） －").arg(std::max(effect.congruent.answersStillNeeded(), effect.incongruent.answersStillNeeded()));
+    return QStringLiteral("%1 ms %2 ～ %3 ms")
+        .arg(*effect.effectMs, 0, 'f', 0)
+        .arg(effect.effectIntervalMs->low, 0, 'f', 0)
+        .arg(effect.effectIntervalMs->high, 0, 'f', 0);
+}
+
+QStringList rowsOf(const QTableWidget *table)
+{
+    QStringList rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < table->columnCount(); ++column)
+            cells << table->item(row, column)->text();
+        rows << cells.join(QLatin1Char(' '));
+    }
+    return rows;
+}
+
+struct FixtureHistory {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    HistoryKeeper keeper{path, sqlOpener()};
+    FixtureHistory()
+    {
+        for (const StoredGame &stored : fixtureGames())
+            QVERIFY2(keeper.history().store(stored), qPrintable(keeper.history().state().problem));
+        keeper.close();
+    }
+};
+
+} // namespace
+
+class TestHistoryView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void figuresPerDayOverTheChosenDays_data();
+    void figuresPerDayOverTheChosenDays();
+    void unreadableHistorySaysWhy();
+    void nothingIsReadWhileAGameRuns();
+    void clearAsksFirstAndThenLeavesNoGame();
+    void csvHoldsTheWholeHistory();
+    void resultsWindowShowsTheHistoryOnItsLastPage();
+    void gamesGoOnWhenTheHistoryCannotBeWritten();
+};
+
+void TestHistoryView::init()
+{
+    // The program's history lives under this test's own data folder.
+    QVERIFY(qEnvironmentVariable("XDG_DATA_HOME").contains(QLatin1String("tst_historyview")));
+}
+
+void TestHistoryView::figuresPerDayOverTheChosenDays_data()
+{
+    QTest::addColumn<int>("range");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<int>("days");
+
+    QTest::newRow("last 7 days") << 0 << "3ゲーム（2日）" << 2;
+    QTest::newRow("last 30 days") << 1 << "4ゲーム（3日）" << 3;
+    QTest::newRow("every day") << 2 << "5ゲーム（4日）" << 4;
+}
+
+void TestHistoryView::figuresPerDayOverTheChosenDays()
+{
+    QFETCH(int, range);
+    QFETCH(QString, total);
+    QFETCH(int, days);
+
+    FixtureHistory fixture;
+    HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc());
+    view.show();
+    view.findChild<QComboBox *>(QStringLiteral("RangeBox"))->setCurrentIndex(range);
+    QCOMPARE(view.findChild<QLabel *>(QStringLiteral("TotalLabel"))->text(), total);
+    QCOMPARE(view.findChild<QLabel *>(QStringLiteral("StateLabel"))->text(), QString());
+
+    const QList<StoredGame> games = fixtureGames();
+    // Today: right answers 400..495 by 5 ms when word and ink agree, 465..560
+    // by 5 when not, 4 wrong; the 20th and 21st of the 40 right times are 480.
+    const QStringList expected = {
+        QStringLiteral("2026/12/20 2 ") + effectText(games[3].record.answers + games[4].record.answers)
+            + QStringLiteral(" 480 ms 91% (40/44)"),
+        QStringLiteral("2026/12/18 1 ") + effectText(games[2].record.answers) + QStringLiteral(" 495 ms 86% (6/7)"),
+        QStringLiteral("2026/12/10 1 ") + effectText(games[1].record.answers) + QStringLiteral(" 565 ms 91% (20/22)"),
+        QStringLiteral("2026/11/01 1 ") + effectText(games[0].record.answers) + QStringLiteral(" 595 ms 100% (20/20)"),
+    };
+    QCOMPARE(rowsOf(view.findChild<QTableWidget *>(QStringLiteral("DaysTable"))), expected.mid(0, days));
+    QVERIFY(rowsOf(view.findChild<QTableWidget *>(QStringLiteral("DaysTable")))[days > 1 ? 1 : 0].contains(
+        QStringLiteral("答えが不足")));
+}
+
+void TestHistoryView::unreadableHistorySaysWhy()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    QVERIFY(QDir().mkdir(path));
+    HistoryKeeper keeper(path, sqlOpener());
+    HistoryView view(nullptr, &keeper, Today, QTimeZone::utc());
+    view.show();
+    const QString state = view.findChild<QLabel *>(QStringLiteral("StateLabel"))->text();
+    QVERIFY2(state.startsWith(QStringLiteral("履歴を使えません：")) && state.contains(QStringLiteral("ふつうのファイルではありません")),
+             qPrintable(state));
+    QVERIFY(!view.findChild<QPushButton *>(QStringLiteral("HistorySaveButton"))->isEnabled());
+    QVERIFY(!view.findChild<QPushButton *>(QStringLiteral("ClearHistoryButton"))->isEnabled());
+}
+
+void TestHistoryView::nothingIsReadWhileAGameRuns()
+{
+    HistoryView view(nullptr, nullptr, Today, QTimeZone::utc());
+    view.show();
+    QCOMPARE(view.findChild<QLabel *>(QStringLiteral("StateLabel"))->text(),
+             QStringLiteral("ゲーム中は履歴を読み込みません。ゲームが終わってから開いてください。"));
+    QVERIFY(!view.findChild<QComboBox *>(QStringLiteral("RangeBox"))->isEnabled());
+}
+
+void TestHistoryView::clearAsksFirstAndThenLeavesNoGame()
+{
+    FixtureHistory fixture;
+    HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc());
+    view.show();
+    auto *clear = view.findChild<QPushButton *>(QStringLiteral("ClearHistoryButton"));
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QString question;
+        const ModalAction answerQuestion([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            question = box->text();
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+            box->button(answer)->click();
+        });
+        clear->click();
+        QCOMPARE(question, QStringLiteral("これまでの履歴（6ゲーム）をすべて消去します。元に戻せません。よろしいですか？"));
+        QCOMPARE(fixture.keeper.history().games().size(), answer == QMessageBox::No ? 6 : 0);
+    }
+    QCOMPARE(view.findChild<QTableWidget *>(QStringLiteral("DaysTable"))->rowCount(), 0);
+    QVERIFY(!clear->isEnabled());
+}
+
+void TestHistoryView::csvHoldsTheWholeHistory()
+{
+    FixtureHistory fixture;
+    HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc());
+    view.show();
+    const QString csv = fixture.dir.filePath(QStringLiteral("all.csv"));
+    const ModalAction chooseFile([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(csv);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    view.findChild<QPushButton *>(QStringLiteral("HistorySaveButton"))->click();
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), historyCsv(fixture.keeper.history().games()));
+    QCOMPARE(historyCsv(fixture.keeper.history().games()).count("\r\n"), 1 + 20 + 22 + 7 + 20 + 24 + 4);
+}
+
+// The results window's last page is the history, read only when that page is shown.
+void TestHistoryView::resultsWindowShowsTheHistoryOnItsLastPage()
+{
+    AnswerLog log;
+    ResultsWindow window(nullptr, log);
+    window.show();
+    auto *pages = window.findChild<QTabWidget *>(QStringLiteral("Pages"));
+    QVERIFY(pages);
+    QWidget *page = pages->widget(pages->count() - 1);
+    auto *view = page->findChild<HistoryView *>(QStringLiteral("HistoryView"));
+    QVERIFY(view);
+    QVERIFY(pages->isTabEnabled(pages->count() - 1));
+    QVERIFY(!view->findChild<QComboBox *>(QStringLiteral("RangeBox"))->isEnabled());
+    pages->setCurrentWidget(page);
+    QVERIFY(view->findChild<QComboBox *>(QStringLiteral("RangeBox"))->isEnabled());
+}
+
+// A folder where the history belongs: the game is played to its end and the next one starts.
+void TestHistoryView::gamesGoOnWhenTheHistoryCannotBeWritten()
+{
+    programHistory().close();
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(defaultHistoryPath() + suffix);
+    QVERIFY(QDir().mkpath(defaultHistoryPath()));
+    QTemporaryDir dir;
+    TForm1 form(dir.path() + QLatin1Char('/'));
+    form.show();
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("StartButton")), Qt::LeftButton);
+        for (int i = 0; i < QuizGame::QuestionsPerGame; ++i) {
+            const bool black = form.game().currentInk() == clBlack;
+            QTest::mouseClick(form.findChild<QPushButton *>(black ? QStringLiteral("RedButton") : QStringLiteral("BlackButton")),
+                              Qt::LeftButton);
+        }
+        QVERIFY(!form.game().isRunning());
+    }
+    QCOMPARE(form.game().answerLog().games().size(), 2);
+    const HistoryState state = programHistory().history().state();
+    QCOMPARE(state.access, HistoryState::Access::Unavailable);
+    QVERIFY(QFileInfo(defaultHistoryPath()).isDir());
+}
+
+PEKARUN_UI_TEST_MAIN(TestHistoryView)
+#include "tst_historyview.moc"

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "HistoryDays.h"
+
+#include <QTimeZone>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace pekarun {
+
+class DayEffectChart;
+class HistoryKeeper;
+
+/// The history across days: the interference effect per day with its 95 %
+/// interval as a chart over the last 7 or 30 days or all of them, each day's
+/// games, median right-answer time and accuracy, the export of the whole
+/// history as CSV and its deletion. It reads the history when first shown.
+class HistoryView : public QWidget
+{
+    Q_OBJECT
+public:
+    /// keeper is null while a game runs: nothing of the history is read then.
+    HistoryView(QWidget *parent, HistoryKeeper *keeper, QDate today = QDate::currentDate(),
+                const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void load();
+    void showRange(int index);
+    void showState(int games);
+    void HistorySaveButtonClick();
+    void ClearHistoryButtonClick();
+
+    HistoryKeeper *m_keeper;
+    QDate m_today;
+    QTimeZone m_zone;
+    bool m_loaded = false;
+    QList<StoredGame> m_games;
+    QList<DaySummary> m_days;
+
+    QComboBox *RangeBox = nullptr;
+    QLabel *StateLabel = nullptr;
+    DayEffectChart *DayChart = nullptr;
+    QTableWidget *DaysTable = nullptr;
+    QLabel *TotalLabel = nullptr;
+    QPushButton *HistorySaveButton = nullptr;
+    QPushButton *ClearHistoryButton = nullptr;
+};
+
+} // namespace pekarun
