@@ -445,6 +445,26 @@ private Q_SLOTS:
         QVERIFY(m_mainWindow.findChildren<TForm2 *>().isEmpty());
     }
 
+    // The failure is shown where OK's click is handled and goes no further: no
+    // exception may cross Qt's signal delivery. A click that no event brought
+    // leaves the application's own handler no chance to catch one.
+    void writeFailureIsCaughtWhereOkIsHandled()
+    {
+        const QString notAFolder = m_dir.filePath(QStringLiteral("plain"));
+        QVERIFY(writeFileBytes(notAFolder, "x"));
+        const QString unwritable = notAFolder + QStringLiteral("/Data.dat");
+        TForm3 dialog(&m_mainWindow, unwritable, AnswerStyle::Words, 100, 95);
+        dialog.show();
+        edit(&dialog)->setText(QStringLiteral("peka"));
+        QString message;
+        {
+            const ModalAction readError([&](QWidget *box) { closeMessageBox(box, &message); });
+            okButton(&dialog)->click();
+        }
+        QCOMPARE(message, unwritable + QStringLiteral(" に書き込めません."));
+        QVERIFY(dialog.isVisible());
+    }
+
 private:
     struct Retry {
         QString firstMessage;
