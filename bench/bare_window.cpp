@@ -4,6 +4,7 @@
 // same font and built with the same flags.
 #include "BenchTrace.h"
 #include "DesignLook.h"
+#include "MainWindowSize.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -22,7 +23,7 @@ int main(int argc, char **argv)
     window.menuBar()->addMenu(QStringLiteral("ファイル"));
     window.menuBar()->addMenu(QStringLiteral("ヘルプ"));
     auto *client = new QWidget(&window);
-    client->setFixedSize(441, 292);
+    client->setFixedSize(pekarun::MainClientSize);
     window.setCentralWidget(client);
 
     auto *panel = new QFrame(client);

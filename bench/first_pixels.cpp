@@ -6,6 +6,8 @@
 // panel's last change>" and
 // waits for a line on stdin (the reader's cue that it has looked at the
 // process) before it kills the program.
+#include "MainWindowSize.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -19,8 +21,8 @@
 
 namespace {
 
-constexpr int WindowWidth = 441;
-constexpr int ClientHeight = 292;
+constexpr int WindowWidth = pekarun::MainClientSize.width();
+constexpr int ClientHeight = pekarun::MainClientSize.height();
 // The panel, in the client area below the menu bar.
 constexpr int PanelLeft = 8, PanelTop = 16, PanelWidth = 425, PanelHeight = 161;
 constexpr long long SettleNs = 300'000'000;

@@ -85,7 +85,7 @@ def origin(window):
 def save_csv(main):
     """ファイル → 成績, then CSV に保存 to csv_path, then 閉じる."""
     left, top, height = origin(main)
-    menu_height = height - 292
+    menu_height = height - int(os.environ["MAIN_CLIENT_HEIGHT"])
     xdotool("mousemove", str(left + 25), str(top + menu_height // 2), "click", "1")
     time.sleep(0.3)
     xdotool("mousemove", str(left + 40), str(top + menu_height + 38), "click", "1")

@@ -1,7 +1,7 @@
 #include "GameHistory.h"
 
-#include <QCoreApplication>
-#include <QLibrary>
+#include "ProgramModule.h"
+
 #include <QStandardPaths>
 
 namespace pekarun {
@@ -47,13 +47,8 @@ QString defaultHistoryPath()
 
 std::unique_ptr<GameHistory> openGameHistory(const QString &path)
 {
-    const QString programFolder = QCoreApplication::applicationDirPath();
     QLibrary library;
-    for (const QString &folder : {programFolder, programFolder + QStringLiteral("/" PEKARUN_MODULE_DIR_FROM_PROGRAM)}) {
-        library.setFileName(folder + QStringLiteral("/pekarun-history"));
-        if (library.load())
-            break;
-    }
+    loadProgramModule(library, QStringLiteral("pekarun-history"));
     // The declaration in the header makes a changed signature fail to compile on both sides.
     using OpenFunction = decltype(&pekarunOpenGameHistory);
     const auto open = reinterpret_cast<OpenFunction>(library.resolve("pekarunOpenGameHistory"));

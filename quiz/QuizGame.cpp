@@ -53,11 +53,6 @@ void QuizGame::Tick()
     ++m_ansTime;
 }
 
-void QuizGame::Answer(const QString &buttonName)
-{
-    Answer(buttonName, std::nullopt);
-}
-
 void QuizGame::Answer(const QString &buttonName, std::optional<double> reactionMs, bool autoRepeat)
 {
     const std::optional<QuizColor> answered = AnswerIndex(buttonName);
@@ -75,7 +70,7 @@ void QuizGame::Answer(const QString &buttonName, std::optional<double> reactionM
                                 .arg(m_rightCount)
                                 .arg(m_questionCount)
                                 .arg(m_rightCount * 100 / m_questionCount));
-    m_display.showRemaining(QStringLiteral("あと%1問").arg(QuestionsPerGame - m_questionCount));
+    m_display.showRemaining(RemainingText(QuestionsPerGame - m_questionCount));
     if (m_questionCount == QuestionsPerGame) {
         EndGame();
         return;
@@ -95,6 +90,11 @@ qint32 QuizGame::Reward(qint32 ansTime, bool advanced)
     if (ansTime == 2)
         return advanced ? 10 : 5;
     return advanced ? 2 : 1;
+}
+
+QString QuizGame::RemainingText(qint32 questionsLeft)
+{
+    return QStringLiteral("あと%1問").arg(questionsLeft);
 }
 
 void QuizGame::NewQuestion()
@@ -135,6 +135,7 @@ void QuizGame::EndGame()
     m_display.gameOverHandOver();
     m_running = false;
     m_display.showIdleLook();
+    // Intended: the timer is stopped again here, as the stop button's own steps do.
     m_display.stopTimer();
     m_playTime = 0;
     m_display.unlockCheck();

@@ -26,23 +26,22 @@ public:
     void Start(bool advanced);
     void Stop();
     void Tick();
-    /// Judges the answer given by the named answer button.
-    void Answer(const QString &buttonName);
-    /// The same, with the reaction time the window measured for the log and
-    /// whether the press was a held key's auto-repeat.
-    void Answer(const QString &buttonName, std::optional<double> reactionMs, bool autoRepeat = false);
+    /// Judges the answer given by the named answer button, with the reaction
+    /// time the window measured for the log and whether the press was a held
+    /// key's auto-repeat.
+    void Answer(const QString &buttonName, std::optional<double> reactionMs = std::nullopt, bool autoRepeat = false);
 
     /// Reward of a right answer given after ansTime ticks.
     static qint32 Reward(qint32 ansTime, bool advanced);
+    /// The caption of the questions left to answer.
+    static QString RemainingText(qint32 questionsLeft);
 
     bool isRunning() const { return m_running; }
-    bool isAdvanced() const { return m_advanced; }
     qint32 RightCount() const { return m_rightCount; }
     qint32 QuestionCount() const { return m_questionCount; }
     qint32 PlayTime() const { return m_playTime; }
     qint32 AnsTime() const { return m_ansTime; }
     qint32 Score() const { return m_score; }
-    QuizColor currentWord() const { return m_word; }
     TColor currentInk() const { return m_ink; }
     const AnswerLog &answerLog() const { return m_log; }
 

@@ -31,6 +31,26 @@ double normalQuantile(double p)
     return (low + high) / 2;
 }
 
+/// The standard error of a sample median after Price and Bonett (2001): the
+/// order statistics x(c) and x(n+1-c), c = round((n+1)/2 - sqrt(n)), bound an
+/// exact interval of known coverage 1 - 2 P(B <= c-1), B ~ binomial(n, 1/2);
+/// its half-width over that coverage's normal quantile estimates the error.
+/// It assumes independent times from a continuous distribution (ties rare),
+/// nothing about its shape. Empty for fewer than two values.
+std::optional<double> medianStandardError(QList<double> values)
+{
+    const qsizetype n = values.size();
+    if (n < 2)
+        return std::nullopt;
+    const auto c = std::max<qsizetype>(1, qsizetype(std::lround((double(n) + 1) / 2 - std::sqrt(double(n)))));
+    double below = 0; // P(B <= c-1)
+    for (qsizetype i = 0; i < c; ++i)
+        below += binomialHalf(n, i);
+    std::sort(values.begin(), values.end());
+    const double z = normalQuantile(1 - below);
+    return (values[n - c] - values[c - 1]) / (2 * z);
+}
+
 ConditionSummary summarizeCondition(const QList<AnswerRecord> &answers)
 {
     ConditionSummary summary;
@@ -96,20 +116,6 @@ std::optional<Interval> medianInterval(QList<double> values, double confidence)
         return std::nullopt;
     std::sort(values.begin(), values.end());
     return Interval{values[k - 1], values[n - k]};
-}
-
-std::optional<double> medianStandardError(QList<double> values)
-{
-    const qsizetype n = values.size();
-    if (n < 2)
-        return std::nullopt;
-    const auto c = std::max<qsizetype>(1, qsizetype(std::lround((double(n) + 1) / 2 - std::sqrt(double(n)))));
-    double below = 0; // P(B <= c-1)
-    for (qsizetype i = 0; i < c; ++i)
-        below += binomialHalf(n, i);
-    std::sort(values.begin(), values.end());
-    const double z = normalQuantile(1 - below);
-    return (values[n - c] - values[c - 1]) / (2 * z);
 }
 
 EffectSummary summarizeEffect(const QList<AnswerRecord> &answers)

@@ -34,7 +34,7 @@ struct ConditionSummary {
     std::optional<double> medianMs;
     /// The median's distribution-free 95 % interval (see medianInterval).
     std::optional<Interval> medianIntervalMs;
-    /// The median's standard error (see medianStandardError).
+    /// The median's standard error after Price and Bonett (2001).
     std::optional<double> medianStandardErrorMs;
 
     std::optional<double> accuracy() const;
@@ -84,14 +84,6 @@ std::optional<double> median(QList<double> values);
 /// x(n+1-k) with the largest k whose coverage, from the binomial(n, 1/2)
 /// distribution, is at least confidence. Empty when even k = 1 falls short.
 std::optional<Interval> medianInterval(QList<double> values, double confidence);
-
-/// The standard error of a sample median after Price and Bonett (2001): the
-/// order statistics x(c) and x(n+1-c), c = round((n+1)/2 - sqrt(n)), bound an
-/// exact interval of known coverage 1 - 2 P(B <= c-1), B ~ binomial(n, 1/2);
-/// its half-width over that coverage's normal quantile estimates the error.
-/// It assumes independent times from a continuous distribution (ties rare),
-/// nothing about its shape. Empty for fewer than two values.
-std::optional<double> medianStandardError(QList<double> values);
 
 /// The interference effect, with the Price and Bonett (2002) 95 % interval for
 /// a difference of two medians: the difference +- 1.96 times the root of the

@@ -13,6 +13,13 @@ namespace {
 constexpr auto AnsiCodecName = "windows-31j";
 constexpr char16_t InvalidAnsiCharacter = u'\u30FB'; // what Windows makes of a broken code page 932 sequence
 
+/// Code page 932 lead byte: it takes the following trail byte, if there is one.
+bool isAnsiLeadByte(char byte)
+{
+    const uchar value = uchar(byte);
+    return (value >= 0x81 && value <= 0x9F) || (value >= 0xE0 && value <= 0xFC);
+}
+
 bool isAnsiTrailByte(uchar byte)
 {
     return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
@@ -150,12 +157,6 @@ QByteArray encodeAnsi(QStringView text)
 bool breaksLines(QStringView text)
 {
     return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(u'\0'));
-}
-
-bool isAnsiLeadByte(char byte)
-{
-    const uchar value = uchar(byte);
-    return (value >= 0x81 && value <= 0x9F) || (value >= 0xE0 && value <= 0xFC);
 }
 
 qsizetype characterLength(QByteArrayView text, qsizetype pos, FileEncoding encoding)

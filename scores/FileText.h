@@ -22,9 +22,6 @@ constexpr bool isBlank(char16_t character)
 /// change the file's structure; it is never written.
 bool breaksLines(QStringView text);
 
-/// Code page 932 lead byte: it takes the following trail byte, if there is one.
-bool isAnsiLeadByte(char byte);
-
 /// Byte length of the character that starts at pos (at least 1).
 qsizetype characterLength(QByteArrayView text, qsizetype pos, FileEncoding encoding);
 

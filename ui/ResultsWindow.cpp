@@ -5,7 +5,7 @@
 #include "DesignLook.h"
 #include "HistoryKeeper.h"
 #include "HistoryView.h"
-#include "ReactionChart.h"
+#include "ReactionChartModule.h"
 #include "ReactionStats.h"
 
 #include <QComboBox>

@@ -2,6 +2,7 @@
 
 #include "DesignLook.h"
 #include "HistoryKeeper.h"
+#include "MainWindowSize.h"
 #include "ResultsWindow.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -96,7 +97,7 @@ void TForm1::buildMenu()
 void TForm1::buildControls()
 {
     auto *client = new QWidget(this);
-    client->setFixedSize(441, 292);
+    client->setFixedSize(MainClientSize);
     setCentralWidget(client);
 
     Panel1 = new QFrame(client);
@@ -137,7 +138,7 @@ void TForm1::buildControls()
     connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm1::ComboBox1Change);
 
     Label2 = addLabel(client, "Label2", QStringLiteral("\u3000"), 128, 232);
-    Label3 = addLabel(client, "Label3", QStringLiteral("あと50問"), 160, 232);
+    Label3 = addLabel(client, "Label3", QuizGame::RemainingText(QuizGame::QuestionsPerGame), 160, 232);
 
     StartButton = new QPushButton(StartCaption, client);
     StartButton->setObjectName(QStringLiteral("StartButton"));
@@ -169,6 +170,7 @@ void TForm1::FormCreate()
 
 void TForm1::StartButtonClick()
 {
+    // Intended: the caption, not the game, tells whether this click starts or stops.
     if (StartButton->text() == StartCaption)
         m_game.Start(CheckBox1->isChecked());
     else
@@ -287,7 +289,7 @@ void TForm1::showRunningLook()
     CheckBox1->setEnabled(false);
     m_keyPreview = true;
     setCaption(Label2, QString());
-    setCaption(Label3, QStringLiteral("あと50問"));
+    setCaption(Label3, QuizGame::RemainingText(QuizGame::QuestionsPerGame));
     setCaption(RightPerLabel, QString());
     StartButton->setText(StopCaption);
 }

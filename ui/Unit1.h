@@ -32,7 +32,6 @@ public:
 
     const QString &DataFile() const { return m_dataFile; }
     const QuizGame &game() const { return m_game; }
-    bool KeyPreview() const { return m_keyPreview; }
 
 protected:
     bool event(QEvent *event) override;

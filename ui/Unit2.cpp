@@ -1,14 +1,11 @@
 #include "Unit2.h"
 
 #include "DesignLook.h"
-#include "Ranking.h"
 #include "ScoreFile.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-
-#include <array>
 
 namespace pekarun {
 
@@ -21,14 +18,13 @@ struct TableBox {
     const char16_t *caption;
     QRect geometry;
     AnswerStyle style;
-    int firstRow;
     // Heading label names in column order: name, time, rank, score.
     std::array<const char *, 4> titles;
 };
 
 constexpr std::array<TableBox, 2> TableBoxes{{
-    {"GroupBox1", u"文字", QRect(8, 16, 289, 145), AnswerStyle::Words, 1, {"title1", "title3", "title7", "title2"}},
-    {"GroupBox2", u"色", QRect(312, 16, 273, 145), AnswerStyle::Swatches, 6, {"title4", "title6", "title8", "title5"}},
+    {"GroupBox1", u"文字", QRect(8, 16, 289, 145), AnswerStyle::Words, {"title1", "title3", "title7", "title2"}},
+    {"GroupBox2", u"色", QRect(312, 16, 273, 145), AnswerStyle::Swatches, {"title4", "title6", "title8", "title5"}},
 }};
 
 struct Column {
@@ -38,6 +34,8 @@ struct Column {
     int rowWidth;  // 0: the label takes its text's width
     Qt::Alignment alignment;
 };
+
+enum ColumnIndex { NameColumn, TimeColumn, RankColumn, ScoreColumn };
 
 constexpr std::array<Column, 4> Columns{{
     {"Name", 16, 16, 0, Qt::AlignLeft | Qt::AlignTop},
@@ -57,6 +55,11 @@ QString TwoDigit(int n)
 
 } // namespace
 
+int RankingRow(AnswerStyle style, int place)
+{
+    return style == AnswerStyle::Words ? place : RowsPerTable + place;
+}
+
 TForm2::TForm2(QWidget *owner, const QString &dataFile)
     : NoCancelDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
@@ -73,12 +76,14 @@ TForm2::TForm2(QWidget *owner, const QString &dataFile)
             const Column &column = Columns[c];
             addLabel(box, QLatin1String(table.titles[c]), QLatin1String(column.name), column.headingLeft,
                      HeadingTop);
-            for (int r = 0; r < RowsPerTable; ++r) {
-                QLabel *label = addLabel(box, QLatin1String(column.name) + QString::number(table.firstRow + r),
-                                         QString(), column.rowLeft, FirstRowTop + RowPitch * r);
+            for (int place = 1; place <= RowsPerTable; ++place) {
+                const int row = RankingRow(table.style, place);
+                QLabel *label = addLabel(box, QLatin1String(column.name) + QString::number(row), QString(),
+                                         column.rowLeft, FirstRowTop + RowPitch * (place - 1));
                 label->setAlignment(column.alignment);
                 if (column.rowWidth > 0)
                     label->setFixedWidth(column.rowWidth);
+                m_rowLabels[row - 1][c] = label;
             }
         }
     }
@@ -101,28 +106,20 @@ void TForm2::FormCreate(const QString &dataFile)
     for (const TableBox &table : TableBoxes) {
         for (int place = 1; place <= RowsPerTable; ++place) {
             const RankingEntry entry = ReadRankingEntry(file, table.style, place);
-            const int row = table.firstRow + place - 1;
-            setCaption(rowLabel(QStringLiteral("Name"), row), entry.name);
-            setCaption(rowLabel(QStringLiteral("Time"), row),
-                       TwoDigit(entry.time / 60) + QLatin1Char(':') + TwoDigit(entry.time % 60));
-            setCaption(rowLabel(QStringLiteral("Rank"), row), entry.rank);
-            setCaption(rowLabel(QStringLiteral("Score"), row), QString::number(entry.score));
+            const std::array<QLabel *, 4> &labels = m_rowLabels[RankingRow(table.style, place) - 1];
+            setCaption(labels[NameColumn], entry.name);
+            setCaption(labels[TimeColumn], TwoDigit(entry.time / 60) + QLatin1Char(':') + TwoDigit(entry.time % 60));
+            setCaption(labels[RankColumn], entry.rank);
+            setCaption(labels[ScoreColumn], QString::number(entry.score));
         }
     }
 }
 
-QLabel *TForm2::rowLabel(const QString &column, int row) const
-{
-    auto *label = findChild<QLabel *>(column + QString::number(row));
-    Q_ASSERT(label);
-    return label;
-}
-
 void TForm2::MarkRow(int k)
 {
-    for (const Column &column : Columns) {
-        setColor(rowLabel(QLatin1String(column.name), k), QPalette::WindowText, clRed);
-    }
+    Q_ASSERT(k >= 1 && k <= int(m_rowLabels.size()));
+    for (QLabel *label : m_rowLabels[std::size_t(k - 1)])
+        setColor(label, QPalette::WindowText, clRed);
 }
 
 void TForm2::Button1Click()

@@ -51,9 +51,9 @@ TForm3::TForm3(QWidget *owner, const QString &dataFile, AnswerStyle style, qint3
 
     addLabel(this, QStringLiteral("Label1"), QStringLiteral("名前を入力してください"), 8, 16);
 
-    auto *edit = new QLineEdit(this);
-    edit->setObjectName(QStringLiteral("Edit1"));
-    edit->setGeometry(8, 32, 153, 20);
+    m_nameEdit = new QLineEdit(this);
+    m_nameEdit->setObjectName(QStringLiteral("Edit1"));
+    m_nameEdit->setGeometry(8, 32, 153, 20);
 
     auto *okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setObjectName(QStringLiteral("Button1"));
@@ -62,25 +62,31 @@ TForm3::TForm3(QWidget *owner, const QString &dataFile, AnswerStyle style, qint3
     okButton->setAutoDefault(false);
     connect(okButton, &QPushButton::clicked, this, &TForm3::Button1Click);
 
-    setTabOrder(edit, okButton);
-    edit->setFocus();
+    setTabOrder(m_nameEdit, okButton);
+    m_nameEdit->setFocus();
     centreOn(this, owner);
 }
 
 void TForm3::Button1Click()
 {
-    const QString name = withoutControlCharacters(findChild<QLineEdit *>(QStringLiteral("Edit1"))->text());
+    const QString name = withoutControlCharacters(m_nameEdit->text());
     // Counted as the file will store the name: a character code page 932 lacks is one "?".
     if (encodeFileText(name, FileEncoding::Ansi).size() > MaxNameBytes) {
         ShowMessage(QStringLiteral("半角12文字、全角6文字以内で入力して下さい"));
         return;
     }
 
-    // A failed write throws out of here to the application's error box; the dialog stays open.
-    const int place = registerEntry(name);
+    int place = 0;
+    try {
+        place = registerEntry(name);
+    } catch (const std::exception &error) {
+        // Caught here, as no exception may cross Qt's signal delivery; the dialog stays open.
+        TApplication::ShowException(error);
+        return;
+    }
     {
         TForm2 ranking(parentWidget(), m_dataFile);
-        ranking.MarkRow(m_style == AnswerStyle::Words ? place : place + 5);
+        ranking.MarkRow(RankingRow(m_style, place));
         ranking.exec();
     }
     accept();

@@ -4,6 +4,8 @@
 
 #include "NoCancelDialog.h"
 
+class QLineEdit;
+
 namespace pekarun {
 
 /// The name-entry dialog of a game that qualified for its ranking table.
@@ -22,6 +24,7 @@ private:
     void Button1Click();
     int registerEntry(const QString &name);
 
+    QLineEdit *m_nameEdit = nullptr;
     QString m_dataFile;
     AnswerStyle m_style;
     qint32 m_score;

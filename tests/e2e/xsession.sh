@@ -19,6 +19,11 @@ start_xvfb() {
     return 1
 }
 
+# The height of the main window's client area, from the one place the program has it.
+MAIN_CLIENT_HEIGHT=$(sed -n 's/.*MainClientSize([0-9]*, *\([0-9]*\)).*/\1/p' \
+    "$(dirname "${BASH_SOURCE[0]}")/../../ui/MainWindowSize.h")
+export MAIN_CLIENT_HEIGHT
+
 stop_session() {
     local status=$?
     set +e
@@ -109,7 +114,7 @@ quit_game() {
 # question word on the screen.
 measure_main_window() {
     read -r left top < <(window_origin "$1")
-    menu_height=$(( $(xwininfo -id "$1" | awk '/Height:/ {print $NF}') - 292 ))
+    menu_height=$(( $(xwininfo -id "$1" | awk '/Height:/ {print $NF}') - MAIN_CLIENT_HEIGHT ))
     crop_x=$((left + 8 + 72 + 20))
     crop_y=$((top + menu_height + 16 + 33 + 10))
 }

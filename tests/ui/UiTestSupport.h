@@ -7,30 +7,62 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <source_location>
 
 namespace pekarun::test {
 
-/// Runs action on the next modal window that opens, so a test never blocks in
-/// exec(). The action gets the modal widget and must close it.
-inline void onNextModal(std::function<void(QWidget *)> action, QWidget *previous = nullptr)
+/// Runs action on the next modal window that opens while it lives, so a test never
+/// blocks in exec(); the action gets the modal widget and must close it. A modal
+/// window already open when it is made (the one a nested helper's action runs in)
+/// does not count. Made before the call that opens the window, it fails the test
+/// at its end of scope when no window opened, unless told one may not open; its
+/// timer goes with it (the ExecCloseHelper of Qt's own dialog tests).
+class ModalAction
 {
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, action, previous] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == previous)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        action(modal);
-    });
-    poll->start();
-}
+public:
+    enum Expectation { MustOpen, MayOpen };
+
+    explicit ModalAction(std::function<void(QWidget *)> action, Expectation expectation = MustOpen,
+                         std::source_location where = std::source_location::current())
+        : m_action(std::move(action))
+        , m_expectation(expectation)
+        , m_where(where)
+        , m_previous(QApplication::activeModalWidget())
+    {
+        m_poll.setInterval(10);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal == m_previous)
+                return;
+            m_poll.stop();
+            m_opened = true;
+            m_action(modal);
+        });
+        m_poll.start();
+    }
+    ModalAction(const ModalAction &) = delete;
+    ModalAction &operator=(const ModalAction &) = delete;
+
+    ~ModalAction()
+    {
+        if (!m_opened && m_expectation == MustOpen && !QTest::currentTestFailed())
+            QTest::qFail("no modal window opened", m_where.file_name(), int(m_where.line()));
+    }
+
+private:
+    std::function<void(QWidget *)> m_action;
+    Expectation m_expectation;
+    std::source_location m_where;
+    QPointer<QWidget> m_previous;
+    QTimer m_poll;
+    bool m_opened = false;
+};
 
 /// The text of a message box and how it is drawn, read before it is closed by its OK button.
 inline void closeMessageBox(QWidget *modal, QString *text, Qt::TextFormat *format = nullptr)
@@ -63,7 +95,7 @@ struct KeyOutcome {
 inline KeyOutcome pressKeyInModal(QDialog &dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     KeyOutcome outcome;
-    onNextModal([&](QWidget *modal) {
+    const ModalAction press([&](QWidget *modal) {
         QWidget *focused = QApplication::focusWidget();
         outcome.focused = focused ? focused->objectName() : QString();
         QTest::keyClick(focused ? focused : modal, key, modifiers);
@@ -73,6 +105,32 @@ inline KeyOutcome pressKeyInModal(QDialog &dialog, Qt::Key key, Qt::KeyboardModi
     });
     dialog.exec();
     return outcome;
+}
+
+/// Data rows (byCloseBox) of the two ways a player closes a dialog.
+inline void addCloseWayRows()
+{
+    QTest::addColumn<bool>("byCloseBox");
+    QTest::newRow("button") << false;
+    QTest::newRow("title bar close box") << true;
+}
+
+/// Shows dialog modally and closes it by its button named buttonName or by its
+/// title bar's close box; true when that alone ended the modal loop.
+inline bool closingEndsTheModalLoop(QDialog &dialog, const QString &buttonName, bool byCloseBox)
+{
+    bool closed = false;
+    const ModalAction closeIt([&](QWidget *modal) {
+        if (byCloseBox)
+            modal->close();
+        else
+            QTest::mouseClick(modal->findChild<QAbstractButton *>(buttonName), Qt::LeftButton);
+        closed = !modal->isVisible();
+        if (!closed)
+            modal->close();
+    });
+    dialog.exec();
+    return closed;
 }
 
 } // namespace pekarun::test

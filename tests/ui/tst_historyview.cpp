@@ -202,7 +202,7 @@ void TestHistoryView::clearAsksFirstAndThenLeavesNoGame()
     auto *clear = view.findChild<QPushButton *>(QStringLiteral("ClearHistoryButton"));
     for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
         QString question;
-        onNextModal([&](QWidget *modal) {
+        const ModalAction answerQuestion([&](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             QVERIFY(box);
             question = box->text();
@@ -223,7 +223,7 @@ void TestHistoryView::csvHoldsTheWholeHistory()
     HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc());
     view.show();
     const QString csv = fixture.dir.filePath(QStringLiteral("all.csv"));
-    onNextModal([&](QWidget *modal) {
+    const ModalAction chooseFile([&](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         QVERIFY(dialog);
         dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(csv);

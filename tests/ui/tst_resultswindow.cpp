@@ -18,7 +18,6 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 
 using namespace pekarun;
 using namespace pekarun::test;
@@ -89,24 +88,20 @@ QString text(const QWidget *window, const char *label)
 
 /// Chooses path in the save dialog the next modal window is; answers the
 /// overwrite question, if one comes, with replace.
-void chooseInSaveDialog(const QString &path, bool replace, bool *asked)
+ModalAction chooseInSaveDialog(const QString &path, bool replace, bool *asked)
 {
-    onNextModal([=](QWidget *modal) {
+    return ModalAction([=](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         QVERIFY(dialog);
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
-        // Owned by the dialog, so it stops watching when no question came.
-        auto *watch = new QTimer(dialog);
-        watch->setInterval(10);
-        QObject::connect(watch, &QTimer::timeout, dialog, [=] {
-            auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!question)
-                return;
-            watch->stop();
-            *asked = true;
-            question->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
-        });
-        watch->start();
+        const ModalAction answerQuestion(
+            [=](QWidget *answer) {
+                auto *question = qobject_cast<QMessageBox *>(answer);
+                QVERIFY(question);
+                *asked = true;
+                question->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+            },
+            ModalAction::MayOpen);
         // Typed as a player would; selectFile() of an existing file waits for
         // the folder to be read.
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
@@ -176,7 +171,7 @@ void TestResultsWindow::modalOwnedByTheMainWindowAndDeletedWhenClosed()
 
     QPointer<QWidget> shown;
     bool stayedAfterEsc = false;
-    onNextModal([&](QWidget *window) {
+    const ModalAction look([&](QWidget *window) {
         shown = window;
         QCOMPARE(window->windowTitle(), QStringLiteral("成績"));
         QCOMPARE(window->parentWidget(), &w.form);
@@ -315,7 +310,7 @@ void TestResultsWindow::csvNeverOverwritesWithoutAsking()
     window->show();
 
     bool asked = false;
-    chooseInSaveDialog(path, replace, &asked);
+    const ModalAction choose = chooseInSaveDialog(path, replace, &asked);
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("SaveButton")), Qt::LeftButton);
 
     QCOMPARE(asked, exists);
@@ -340,18 +335,18 @@ void TestResultsWindow::savingFailureNamesTheFileAsPlainText()
     const std::unique_ptr<ResultsWindow> window(new ResultsWindow(nullptr, threeGames()));
     window->show();
     bool asked = false;
-    chooseInSaveDialog(path, false, &asked);
+    const ModalAction choose = chooseInSaveDialog(path, false, &asked);
     QWidget *dialog = nullptr;
     Qt::TextFormat format = Qt::AutoText;
     QString shown;
-    onNextModal([&](QWidget *modal) {
+    const ModalAction readError([&](QWidget *modal) {
         dialog = modal;
         auto *box = qobject_cast<QMessageBox *>(modal);
         QVERIFY(box);
         format = box->textFormat();
         shown = box->text();
         box->button(QMessageBox::Ok)->click();
-    }, window.get());
+    });
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("SaveButton")), Qt::LeftButton);
     QVERIFY(dialog);
     QCOMPARE(format, Qt::PlainText);

@@ -92,28 +92,31 @@ struct MainWindowFixture {
         const TColor ink = game().currentInk();
         QTest::mouseClick(button(buttonNameFor(right ? ink : (ink == clBlack ? clRed : clBlack))), Qt::LeftButton);
     }
+    /// Answers the rest of a started game right and name in the name dialog,
+    /// then closes the ranking window that follows; gives the colour it marked
+    /// markedRow's name in.
+    QColor answerAllRightRegistering(const QString &name, int markedRow)
+    {
+        while (game().QuestionCount() < QuizGame::QuestionsPerGame)
+            clickAnswer(true);
+        QColor marked;
+        const ModalAction registration([&](QWidget *nameDialog) {
+            nameDialog->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(name);
+            const ModalAction closeRanking([&](QWidget *ranking) {
+                auto *label = ranking->findChild<QLabel *>(QStringLiteral("Name%1").arg(markedRow));
+                marked = label->palette().color(QPalette::WindowText);
+                QTest::mouseClick(ranking->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+            });
+            QTest::mouseClick(nameDialog->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+        });
+        clickAnswer(true);
+        return marked;
+    }
     void writeScore(const char *section, int score)
     {
         ScoreFile(form->DataFile()).WriteInteger(QLatin1String(section), QStringLiteral("score"), score);
     }
 };
-
-/// Answers the name dialog with name, then closes the ranking window that
-/// follows, keeping the marked row's name-label colour.
-void registerNameWhenAsked(const QString &name, QColor *markedColour, int markedRow)
-{
-    onNextModal([=](QWidget *nameDialog) {
-        nameDialog->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(name);
-        onNextModal(
-            [=](QWidget *ranking) {
-                auto *label = ranking->findChild<QLabel *>(QStringLiteral("Name%1").arg(markedRow));
-                *markedColour = label->palette().color(QPalette::WindowText);
-                QTest::mouseClick(ranking->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
-            },
-            nameDialog);
-        QTest::mouseClick(nameDialog->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
-    });
-}
 
 } // namespace
 
@@ -221,11 +224,7 @@ void TestMainWindow::wholeGameRegistersInItsStyle()
     QVERIFY(!f.find<QComboBox>("ComboBox1")->isEnabled());
     QCOMPARE(f.find<QPushButton>("StartButton")->text(), QStringLiteral("停止"));
 
-    QColor marked;
-    for (int i = 0; i < 49; ++i)
-        f.clickAnswer(true);
-    registerNameWhenAsked(QStringLiteral("ソ表"), &marked, markedRow);
-    f.clickAnswer(true);
+    const QColor marked = f.answerAllRightRegistering(QStringLiteral("ソ表"), markedRow);
 
     QCOMPARE(marked, QColor(Qt::red));
     ScoreFile file(f.form->DataFile());
@@ -254,11 +253,7 @@ void TestMainWindow::typedStyleSwitchesToSquares()
     QCOMPARE(green->palette().color(QPalette::Active, QPalette::ButtonText), QColor(0, 128, 0));
 
     f.clickStart();
-    QColor marked;
-    for (int i = 0; i < 49; ++i)
-        f.clickAnswer(true);
-    registerNameWhenAsked(QStringLiteral("sq"), &marked, 6);
-    f.clickAnswer(true);
+    f.answerAllRightRegistering(QStringLiteral("sq"), 6);
     ScoreFile file(f.form->DataFile());
     QCOMPARE(file.ReadString(QStringLiteral("mode21"), QStringLiteral("name"), QString()), QStringLiteral("sq"));
     QCOMPARE(file.ReadString(QStringLiteral("mode11"), QStringLiteral("name"), QStringLiteral("none")),
@@ -452,7 +447,7 @@ void TestMainWindow::rankingFromMenuWhileTheClockRuns()
     MainWindowFixture f;
     f.clickStart();
     bool rankingOpened = false;
-    onNextModal([&](QWidget *ranking) {
+    const ModalAction lookAndClose([&](QWidget *ranking) {
         rankingOpened = ranking->windowTitle() == QStringLiteral("ランキング");
         QTest::qWait(2500);
         ranking->close();
@@ -475,11 +470,7 @@ void TestMainWindow::advancedBoxAppearsAfterUnlockingGame()
 
     f.find<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("色"));
     f.clickStart();
-    QColor marked;
-    for (int i = 0; i < 49; ++i)
-        f.clickAnswer(true);
-    registerNameWhenAsked(QStringLiteral("unlock"), &marked, 6);
-    f.clickAnswer(true);
+    f.answerAllRightRegistering(QStringLiteral("unlock"), 6);
     QVERIFY(advanced->isVisible());
     advanced->setChecked(true);
     f.clickStart();

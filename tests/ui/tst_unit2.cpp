@@ -242,27 +242,14 @@ private Q_SLOTS:
 
     void closeButtonAndCloseBoxEndTheModalLoop_data()
     {
-        QTest::addColumn<bool>("byCloseBox");
-        QTest::newRow("close button") << false;
-        QTest::newRow("title bar close box") << true;
+        addCloseWayRows();
     }
 
     void closeButtonAndCloseBoxEndTheModalLoop()
     {
         QFETCH(bool, byCloseBox);
         TForm2 form(nullptr, dataFile());
-        bool closed = false;
-        onNextModal([&](QWidget *modal) {
-            if (byCloseBox)
-                modal->close();
-            else
-                QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
-            closed = !modal->isVisible();
-            if (!closed)
-                modal->close();
-        });
-        form.exec();
-        QVERIFY(closed);
+        QVERIFY(closingEndsTheModalLoop(form, QStringLiteral("Button1"), byCloseBox));
         QVERIFY(!QFile::exists(dataFile()));
     }
 

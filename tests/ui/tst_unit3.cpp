@@ -159,16 +159,9 @@ private:
     {
         TForm3 dialog(&m_mainWindow, dataFilePath, style, score, 95);
         Outcome outcome;
-        onNextModal([&](QWidget *modal) {
+        const ModalAction enter([&](QWidget *modal) {
             edit(modal)->setText(name);
-            // Watches only while OK is being pressed, so a window that never opens leaves no watcher behind.
-            QTimer answerWatch;
-            answerWatch.setInterval(10);
-            connect(&answerWatch, &QTimer::timeout, [&] {
-                QWidget *answer = QApplication::activeModalWidget();
-                if (!answer || answer == modal)
-                    return;
-                answerWatch.stop();
+            const ModalAction answerWatch([&](QWidget *answer) {
                 if (auto *ranking = qobject_cast<TForm2 *>(answer)) {
                     outcome.rankingShown = true;
                     outcome.ranking = ranking;
@@ -187,8 +180,7 @@ private:
                 } else {
                     closeMessageBox(answer, &outcome.message, &outcome.messageFormat);
                 }
-            });
-            answerWatch.start();
+            }, ModalAction::MayOpen);
             press(modal);
             outcome.dialogStayedOpen = modal->isVisible();
             if (outcome.dialogStayedOpen)
@@ -280,9 +272,9 @@ private Q_SLOTS:
     {
         TForm3 dialog(&m_mainWindow, dataFile(), AnswerStyle::Words, 100, 95);
         QString text;
-        onNextModal([&](QWidget *modal) {
+        const ModalAction enter([&](QWidget *modal) {
             edit(modal)->setText(QStringLiteral("ぺかるんぺかる"));
-            onNextModal([](QWidget *box) { closeMessageBox(box, nullptr); }, modal);
+            const ModalAction refusal([](QWidget *box) { closeMessageBox(box, nullptr); });
             clickOk(modal);
             text = edit(modal)->text();
             modal->close();
@@ -406,9 +398,9 @@ private Q_SLOTS:
     void closingTheRankingWindowByItsButtonAlsoEndsTheDialog()
     {
         TForm3 dialog(&m_mainWindow, dataFile(), AnswerStyle::Words, 100, 95);
-        onNextModal([&](QWidget *modal) {
+        const ModalAction enter([&](QWidget *modal) {
             edit(modal)->setText(QStringLiteral("peka"));
-            onNextModal([](QWidget *ranking) { QTest::mouseClick(okButton(ranking), Qt::LeftButton); }, modal);
+            const ModalAction closeRanking([](QWidget *ranking) { QTest::mouseClick(okButton(ranking), Qt::LeftButton); });
             clickOk(modal);
         });
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
@@ -418,7 +410,7 @@ private Q_SLOTS:
     void closeBoxWritesNothing()
     {
         TForm3 dialog(&m_mainWindow, dataFile(), AnswerStyle::Words, 100, 95);
-        onNextModal([&](QWidget *modal) {
+        const ModalAction enter([&](QWidget *modal) {
             edit(modal)->setText(QStringLiteral("peka"));
             modal->close();
         });
@@ -453,6 +445,26 @@ private Q_SLOTS:
         QVERIFY(m_mainWindow.findChildren<TForm2 *>().isEmpty());
     }
 
+    // The failure is shown where OK's click is handled and goes no further: no
+    // exception may cross Qt's signal delivery. A click that no event brought
+    // leaves the application's own handler no chance to catch one.
+    void writeFailureIsCaughtWhereOkIsHandled()
+    {
+        const QString notAFolder = m_dir.filePath(QStringLiteral("plain"));
+        QVERIFY(writeFileBytes(notAFolder, "x"));
+        const QString unwritable = notAFolder + QStringLiteral("/Data.dat");
+        TForm3 dialog(&m_mainWindow, unwritable, AnswerStyle::Words, 100, 95);
+        dialog.show();
+        edit(&dialog)->setText(QStringLiteral("peka"));
+        QString message;
+        {
+            const ModalAction readError([&](QWidget *box) { closeMessageBox(box, &message); });
+            okButton(&dialog)->click();
+        }
+        QCOMPARE(message, unwritable + QStringLiteral(" に書き込めません."));
+        QVERIFY(dialog.isVisible());
+    }
+
 private:
     struct Retry {
         QString firstMessage;
@@ -474,27 +486,29 @@ private:
         auto failure = makeFailure();
         TForm3 dialog(&m_mainWindow, dataFile(), AnswerStyle::Words, 600, 95);
         PaintCounter counter;
-        onNextModal([&](QWidget *modal) {
+        const ModalAction enter([&](QWidget *modal) {
             edit(modal)->setText(QStringLiteral("newcomer1234"));
-            onNextModal([&](QWidget *box) {
-                retry.paintsWhileWaiting = counter.paints;
-                closeMessageBox(box, &retry.firstMessage);
-            }, modal);
-            modal->installEventFilter(&counter);
-            QTimer repaint;
-            connect(&repaint, &QTimer::timeout, modal, qOverload<>(&QWidget::update));
-            repaint.start(50);
-            clickOk(modal);
-            repaint.stop();
-            modal->removeEventFilter(&counter);
+            {
+                const ModalAction readError([&](QWidget *box) {
+                    retry.paintsWhileWaiting = counter.paints;
+                    closeMessageBox(box, &retry.firstMessage);
+                });
+                modal->installEventFilter(&counter);
+                QTimer repaint;
+                connect(&repaint, &QTimer::timeout, modal, qOverload<>(&QWidget::update));
+                repaint.start(50);
+                clickOk(modal);
+                repaint.stop();
+                modal->removeEventFilter(&counter);
+            }
             failure.reset();
             retry.afterFirst = fileBytes(dataFile());
             retry.stayedOpen = modal->isVisible();
 
-            onNextModal([&](QWidget *ranking) {
+            const ModalAction closeRanking([&](QWidget *ranking) {
                 retry.rankingShown = qobject_cast<TForm2 *>(ranking) != nullptr;
                 ranking->close();
-            }, modal);
+            });
             clickOk(modal);
         });
         retry.result = dialog.exec();

@@ -107,27 +107,14 @@ private Q_SLOTS:
 
     void buttonAndCloseBoxEndTheModalLoop_data()
     {
-        QTest::addColumn<bool>("byCloseBox");
-        QTest::newRow("button") << false;
-        QTest::newRow("title bar close box") << true;
+        addCloseWayRows();
     }
 
     void buttonAndCloseBoxEndTheModalLoop()
     {
         QFETCH(bool, byCloseBox);
         TAboutBox box(nullptr);
-        bool closed = false;
-        onNextModal([&](QWidget *modal) {
-            if (byCloseBox)
-                modal->close();
-            else
-                QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("OKButton")), Qt::LeftButton);
-            closed = !modal->isVisible();
-            if (!closed)
-                modal->close();
-        });
-        box.exec();
-        QVERIFY(closed);
+        QVERIFY(closingEndsTheModalLoop(box, QStringLiteral("OKButton"), byCloseBox));
     }
 
     void centredOnItsOwner()

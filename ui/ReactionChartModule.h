@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ReactionStats.h"
+
+class QWidget;
+
+// The results window's charts. Qt Charts and the OpenGL libraries it brings
+// add a tenth to the program's memory from the first moment, so the charts
+// live in a module beside the program, loaded when a results window first
+// needs them. The module defines these functions and the program loads them
+// by their types here, so both sides are checked against one declaration.
+extern "C" {
+/// A chart view for parent, empty.
+Q_DECL_EXPORT QWidget *pekarunCreateChartView(QWidget *parent);
+/// Replaces the view's contents with one point per timed answer: across,
+/// the answer's place counted from 1; up, its reaction time. Congruent and
+/// incongruent questions, right and wrong answers are told apart; answers
+/// left out of the statistics are marked as such, auto-repeats at 0 ms.
+Q_DECL_EXPORT void pekarunPlotReactionTimes(QWidget *view, const QList<pekarun::AnswerRecord> &answers,
+                                            const QString &acrossTitle);
+/// Replaces the view's contents with each game's effect and its 95 %
+/// interval as a bar; games without an interval are left out.
+Q_DECL_EXPORT void pekarunPlotGameEffects(QWidget *view, const QList<pekarun::GameEffect> &games);
+}
+
+namespace pekarun {
+
+/// The module's functions as the program found them.
+struct ReactionChartModule {
+    decltype(&pekarunCreateChartView) createView = nullptr;
+    decltype(&pekarunPlotReactionTimes) plot = nullptr;
+    decltype(&pekarunPlotGameEffects) plotEffects = nullptr;
+
+    bool isLoaded() const { return createView && plot && plotEffects; }
+};
+
+/// The chart module beside the program; not loaded when it is missing.
+const ReactionChartModule &reactionChartModule();
+
+} // namespace pekarun
