@@ -29,6 +29,9 @@ public:
     /// The whole file with the key set to value; the same bytes when it already holds it.
     QByteArray withValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) const;
 
+    /// The file's bytes, as given.
+    const QByteArray &bytes() const { return m_fileBytes; }
+
 private:
     struct Line {
         qsizetype begin = 0;

@@ -25,6 +25,13 @@ QStringView withoutLeadingBlanks(QStringView text)
     return text;
 }
 
+QString valueOf(const IniText &ini, const QString &section, const QString &key, const QString &def)
+{
+    const std::optional<QByteArray> value
+        = ini.value(encodeFileText(section, ini.encoding()), encodeFileText(key, ini.encoding()));
+    return value ? decodeFileText(*value, ini.encoding()) : def;
+}
+
 // The two places where the file's bytes cross to and from the disk.
 ReadResult readStoredBytes(const QString &path, QByteArray &bytes)
 {
@@ -48,25 +55,13 @@ ScoreFile::ScoreFile(const QString &dataFile)
 {
 }
 
-// False when there is no file to read, or none that may be read.
-bool ScoreFile::currentBytes(QByteArray &bytes) const
-{
-    if (!m_copy)
-        return readStoredBytes(m_dataFile, bytes) == ReadResult::Read;
-    bytes = m_copy->bytes;
-    return m_copy->exists;
-}
-
 QString ScoreFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
-    if (!currentBytes(m_readBuffer))
+    if (m_copy)
+        return m_copy->exists ? valueOf(m_copy->text, section, key, def) : def;
+    if (readStoredBytes(m_dataFile, m_readBuffer) != ReadResult::Read)
         return def;
-    const IniText ini(m_readBuffer);
-    const std::optional<QByteArray> value
-        = ini.value(encodeFileText(section, ini.encoding()), encodeFileText(key, ini.encoding()));
-    if (!value)
-        return def;
-    return decodeFileText(*value, ini.encoding());
+    return valueOf(IniText(m_readBuffer), section, key, def);
 }
 
 qint32 ScoreFile::ReadInteger(const QString &section, const QString &key, qint32 def) const
@@ -81,10 +76,10 @@ void ScoreFile::WriteString(const QString &section, const QString &key, const QS
     if (!m_copy)
         return Edit([&](ScoreFile &copy) { copy.WriteString(section, key, value); });
 
-    const IniText ini(m_copy->exists ? m_copy->bytes : QByteArray());
+    const IniText &ini = m_copy->text;
     const FileEncoding encoding = ini.encoding();
-    m_copy->bytes = ini.withValue(encodeFileText(section, encoding), encodeFileText(key, encoding),
-                                  encodeFileText(withoutLeadingBlanks(value), encoding));
+    m_copy->text = IniText(ini.withValue(encodeFileText(section, encoding), encodeFileText(key, encoding),
+                                         encodeFileText(withoutLeadingBlanks(value), encoding)));
     m_copy->exists = true;
 }
 
@@ -102,24 +97,25 @@ void ScoreFile::Edit(const std::function<void(ScoreFile &copy)> &edit)
     const WriterLock lock(QFileInfo(target).path(), WriterPatience);
     if (!lock.held())
         throw EIniFileException(m_dataFile);
-    ScoreFile copy(m_dataFile);
-    copy.m_copy.emplace(Copy{QByteArray(), false});
-    switch (readStoredBytes(target, copy.m_copy->bytes)) {
+    QByteArray bytes;
+    bool exists = false;
+    switch (readStoredBytes(target, bytes)) {
     case ReadResult::Read:
-        copy.m_copy->exists = true;
+        exists = true;
         break;
     case ReadResult::Missing:
-        copy.m_copy->bytes.clear();
+        bytes.clear();
         break;
     case ReadResult::Refused:
         throw EIniFileException(m_dataFile);
     }
-    const Copy before = *copy.m_copy;
+    ScoreFile copy(m_dataFile);
+    copy.m_copy.emplace(Copy{IniText(bytes), exists});
 
     edit(copy);
-    if (!copy.m_copy->exists || (before.exists && copy.m_copy->bytes == before.bytes))
+    if (!copy.m_copy->exists || (exists && copy.m_copy->text.bytes() == bytes))
         return;
-    if (!writeStoredBytes(target, copy.m_copy->bytes))
+    if (!writeStoredBytes(target, copy.m_copy->text.bytes()))
         throw EIniFileException(m_dataFile);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IniText.h"
+
 #include <QString>
 
 #include <functional>
@@ -40,12 +42,12 @@ public:
     void Edit(const std::function<void(ScoreFile &copy)> &edit);
 
 private:
+    // Parsed once: the look-ups of a registration then cost no new reading of the
+    // bytes (for a UTF-16 file, no new conversion of the whole file).
     struct Copy {
-        QByteArray bytes;
+        IniText text;
         bool exists;
     };
-
-    bool currentBytes(QByteArray &bytes) const;
 
     QString m_dataFile;
     std::optional<Copy> m_copy;      // only in the ScoreFile that Edit hands out
