@@ -47,9 +47,20 @@ QByteArrayView withoutQuotes(QByteArrayView value)
 } // namespace
 
 IniText::IniText(QByteArray bytes)
-    : m_fileBytes(std::move(bytes))
-    , m_utf16(Utf16File::of(m_fileBytes))
-    , m_bytes(m_utf16 ? m_utf16->utf8Text() : m_fileBytes)
+    : m_utf16(Utf16File::of(bytes))
+    , m_bytes(m_utf16 ? m_utf16->utf8Text() : std::move(bytes))
+{
+    takeByteOrderMark();
+}
+
+IniText::IniText(std::optional<Utf16File> utf16, QByteArray text)
+    : m_utf16(std::move(utf16))
+    , m_bytes(std::move(text))
+{
+    takeByteOrderMark();
+}
+
+void IniText::takeByteOrderMark()
 {
     if (m_bytes.startsWith(Utf8ByteOrderMark)) {
         m_encoding = FileEncoding::Utf8;
@@ -108,26 +119,17 @@ IniText::Key IniText::keyOf(const Line &line) const
     return key;
 }
 
-QByteArray IniText::folded(QByteArrayView name) const
+// Character by character, so that no byte of a double-byte character is folded: the
+// two names split into the same characters as long as their bytes so far are the same.
+bool IniText::sameName(QByteArrayView name, QByteArrayView wanted) const
 {
-    QByteArray result = name.toByteArray();
-    for (qsizetype pos = 0; pos < result.size();) {
-        const qsizetype length = characterLength(result, pos, m_encoding);
-        if (length == 1)
-            result[pos] = foldedAscii(result[pos]);
-        pos += length;
-    }
-    return result;
-}
-
-bool IniText::matchesFolded(QByteArrayView name, QByteArrayView foldedName) const
-{
-    if (name.size() != foldedName.size())
+    if (name.size() != wanted.size())
         return false;
     for (qsizetype pos = 0; pos < name.size();) {
         const qsizetype length = characterLength(name, pos, m_encoding);
         for (qsizetype at = pos; at < pos + length; ++at) {
-            if ((length == 1 ? foldedAscii(name[at]) : name[at]) != foldedName[at])
+            const bool differ = length == 1 ? foldedAscii(name[at]) != foldedAscii(wanted[at]) : name[at] != wanted[at];
+            if (differ)
                 return false;
         }
         pos += length;
@@ -150,15 +152,13 @@ QByteArray IniText::cutToWholeCharacters(QByteArrayView text, qsizetype maxBytes
 IniText::KeyLookup IniText::find(QByteArrayView section, QByteArrayView key) const
 {
     KeyLookup lookup;
-    const QByteArray wantedSection = folded(section);
-    const QByteArray wantedKey = folded(key);
     for (qsizetype begin = m_textBegin; begin < m_bytes.size();) {
         const Line line = lineAt(begin);
         begin = line.end;
         const QByteArrayView text = content(line);
         const std::optional<QByteArrayView> name = sectionName(text);
         if (!lookup.sectionLine) {
-            if (name && matchesFolded(*name, wantedSection)) {
+            if (name && sameName(*name, section)) {
                 lookup.sectionLine = line;
                 lookup.lastLineOfSection = line;
             }
@@ -170,7 +170,7 @@ IniText::KeyLookup IniText::find(QByteArrayView section, QByteArrayView key) con
             continue;
         lookup.lastLineOfSection = line;
         const Key candidate = keyOf(line);
-        if (matchesFolded(candidate.name, wantedKey)) {
+        if (sameName(candidate.name, key)) {
             lookup.keyLine = line;
             lookup.key = candidate;
             break;
@@ -179,9 +179,9 @@ IniText::KeyLookup IniText::find(QByteArrayView section, QByteArrayView key) con
     return lookup;
 }
 
-QByteArray IniText::fileBytes(const QByteArray &text) const
+QByteArray IniText::bytes() const
 {
-    return m_utf16 ? m_utf16->fileBytes(text) : text;
+    return m_utf16 ? m_utf16->fileBytes(m_bytes) : m_bytes;
 }
 
 std::optional<QByteArray> IniText::value(QByteArrayView section, QByteArrayView key) const
@@ -197,7 +197,7 @@ std::optional<QByteArray> IniText::value(QByteArrayView section, QByteArrayView 
     return value;
 }
 
-QByteArray IniText::withValue(QByteArrayView paddedSection, QByteArrayView paddedKey, QByteArrayView value) const
+IniText IniText::withValue(QByteArrayView paddedSection, QByteArrayView paddedKey, QByteArrayView value) const
 {
     const QByteArrayView section = trimmed(paddedSection);
     const QByteArrayView key = trimmed(paddedKey);
@@ -206,12 +206,12 @@ QByteArray IniText::withValue(QByteArrayView paddedSection, QByteArrayView padde
 
     if (lookup.keyLine) {
         if (lookup.key.rawValue && *lookup.key.rawValue == value)
-            return m_fileBytes;
+            return *this;
         result = m_bytes.first(lookup.key.nameEnd);
         result += '=';
         result += value;
         result += QByteArrayView(m_bytes).sliced(lookup.keyLine->contentEnd);
-        return fileBytes(result);
+        return IniText(m_utf16, result);
     }
 
     QByteArray newLines;
@@ -236,7 +236,7 @@ QByteArray IniText::withValue(QByteArrayView paddedSection, QByteArrayView padde
         result += LineBreak; // the last line had no line break of its own
     result += newLines;
     result += QByteArrayView(m_bytes).sliced(insertAt);
-    return fileBytes(result);
+    return IniText(m_utf16, result);
 }
 
 } // namespace pekarun

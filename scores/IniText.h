@@ -26,13 +26,17 @@ public:
     /// the section or key is missing or the key has no '='.
     std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const;
 
-    /// The whole file with the key set to value; the same bytes when it already holds it.
-    QByteArray withValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) const;
+    /// The file with the key set to value; the same bytes when it already holds it.
+    IniText withValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) const;
 
-    /// The file's bytes, as given.
-    const QByteArray &bytes() const { return m_fileBytes; }
+    /// The file's bytes: as given, unless edited.
+    QByteArray bytes() const;
 
 private:
+    // An edit of a UTF-16 file stays UTF-8 text until its bytes are asked for.
+    IniText(std::optional<Utf16File> utf16, QByteArray text);
+    void takeByteOrderMark();
+
     struct Line {
         qsizetype begin = 0;
         qsizetype contentEnd = 0; // where the line break starts
@@ -59,12 +63,9 @@ private:
     std::optional<QByteArrayView> sectionName(QByteArrayView content) const;
     Key keyOf(const Line &line) const;
     KeyLookup find(QByteArrayView section, QByteArrayView key) const;
-    QByteArray folded(QByteArrayView name) const;
-    bool matchesFolded(QByteArrayView name, QByteArrayView foldedName) const;
+    bool sameName(QByteArrayView name, QByteArrayView wanted) const;
     QByteArray cutToWholeCharacters(QByteArrayView text, qsizetype maxBytes) const;
-    QByteArray fileBytes(const QByteArray &text) const;
 
-    QByteArray m_fileBytes;
     std::optional<Utf16File> m_utf16;
     QByteArray m_bytes; // the text worked on: the file's bytes, or a UTF-16 file's text as UTF-8
     FileEncoding m_encoding = FileEncoding::Ansi;

@@ -78,8 +78,8 @@ void ScoreFile::WriteString(const QString &section, const QString &key, const QS
 
     const IniText &ini = m_copy->text;
     const FileEncoding encoding = ini.encoding();
-    m_copy->text = IniText(ini.withValue(encodeFileText(section, encoding), encodeFileText(key, encoding),
-                                         encodeFileText(withoutLeadingBlanks(value), encoding)));
+    m_copy->text = ini.withValue(encodeFileText(section, encoding), encodeFileText(key, encoding),
+                                 encodeFileText(withoutLeadingBlanks(value), encoding));
     m_copy->exists = true;
 }
 
@@ -113,9 +113,12 @@ void ScoreFile::Edit(const std::function<void(ScoreFile &copy)> &edit)
     copy.m_copy.emplace(Copy{IniText(bytes), exists});
 
     edit(copy);
-    if (!copy.m_copy->exists || (exists && copy.m_copy->text.bytes() == bytes))
+    if (!copy.m_copy->exists)
         return;
-    if (!writeStoredBytes(target, copy.m_copy->text.bytes()))
+    const QByteArray edited = copy.m_copy->text.bytes();
+    if (exists && edited == bytes)
+        return;
+    if (!writeStoredBytes(target, edited))
         throw EIniFileException(m_dataFile);
 }
 

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -78,8 +79,8 @@ Table readTable(const QString &path, AnswerStyle style)
 
 // A line with its own line break, and what the reading rules make of it.
 struct Line {
-    QByteArray bytes;
-    QByteArray section; // the section it is in, or is the header of, ASCII folded
+    QByteArrayView bytes;
+    QByteArrayView section; // the section it is in, or is the header of
     bool header = false;
     bool entryKey = false; // a key line of one of the four entry keys
 };
@@ -93,6 +94,16 @@ QByteArrayView trimmed(QByteArrayView text)
     return text;
 }
 
+// Only ASCII letters fold, as in the reading rules; a folded second byte of a
+// double-byte name could only make the check stricter.
+bool sameFoldedName(QByteArrayView name, QByteArrayView lowerCaseName)
+{
+    const auto folded = [](char byte) { return byte >= 'A' && byte <= 'Z' ? char(byte - 'A' + 'a') : byte; };
+    return name.size() == lowerCaseName.size() && std::equal(name.begin(), name.end(), lowerCaseName.begin(), [&](char a, char b) {
+               return folded(a) == b;
+           });
+}
+
 constexpr QByteArrayView Bom("\xEF\xBB\xBF");
 
 // The lines after the byte order mark, which belongs to the file, not to its first line.
@@ -100,7 +111,7 @@ QList<Line> classifiedLines(const QByteArray &file)
 {
     const FileEncoding encoding = file.startsWith(Bom) ? FileEncoding::Utf8 : FileEncoding::Ansi;
     QList<Line> lines;
-    QByteArray section;
+    QByteArrayView section;
     qsizetype begin = encoding == FileEncoding::Utf8 ? Bom.size() : 0;
     while (begin < file.size()) {
         qsizetype end = begin;
@@ -110,7 +121,7 @@ QList<Line> classifiedLines(const QByteArray &file)
         if (end < file.size())
             end += (file[end] == '\r' && end + 1 < file.size() && file[end + 1] == '\n') ? 2 : 1;
 
-        Line line{file.sliced(begin, end - begin), {}, false, false};
+        Line line{QByteArrayView(file).sliced(begin, end - begin), {}, false, false};
         const QByteArrayView text = trimmed(content);
         qsizetype closing = -1;
         for (qsizetype pos = 1; text.startsWith('[') && pos < text.size(); pos += characterLength(text, pos, encoding)) {
@@ -118,13 +129,15 @@ QList<Line> classifiedLines(const QByteArray &file)
                 closing = pos;
         }
         if (closing > 0) {
-            section = trimmed(text.sliced(1, closing - 1)).toByteArray().toLower();
+            section = trimmed(text.sliced(1, closing - 1));
             line.header = true;
         } else {
             // A key without '=' is a key all the same, and a write gives it a value.
             const qsizetype equals = text.indexOf('=');
-            const QByteArray key = trimmed(equals >= 0 ? text.first(equals) : text).toByteArray().toLower();
-            line.entryKey = std::find(EntryKeys.begin(), EntryKeys.end(), key) != EntryKeys.end();
+            const QByteArrayView key = trimmed(equals >= 0 ? text.first(equals) : text);
+            line.entryKey = std::any_of(EntryKeys.begin(), EntryKeys.end(), [key](const QByteArray &entryKey) {
+                return sameFoldedName(key, entryKey);
+            });
         }
         line.section = section;
         lines << line;
@@ -133,15 +146,19 @@ QList<Line> classifiedLines(const QByteArray &file)
     return lines;
 }
 
-// toLower() folds only ASCII letters of a QByteArray, as the reading rules do; a
-// folded second byte of a double-byte name could only make the check stricter.
 bool inTable(const Line &line, AnswerStyle style)
 {
-    for (int place = 1; place <= 5; ++place) {
-        if (line.section == sectionName(style, place).toLatin1())
-            return true;
-    }
-    return false;
+    static const auto sectionsOf = [](AnswerStyle of) {
+        std::array<QByteArray, 5> sections;
+        for (int place = 1; place <= 5; ++place)
+            sections[place - 1] = sectionName(of, place).toLatin1();
+        return sections;
+    };
+    static const std::array<QByteArray, 5> WordSections = sectionsOf(AnswerStyle::Words);
+    static const std::array<QByteArray, 5> SwatchSections = sectionsOf(AnswerStyle::Swatches);
+    const std::array<QByteArray, 5> &sections = style == AnswerStyle::Words ? WordSections : SwatchSections;
+    return std::any_of(sections.begin(), sections.end(),
+                       [&line](const QByteArray &section) { return sameFoldedName(line.section, section); });
 }
 
 // A UTF-16 file's lines are those of its text, which the reader works on as UTF-8.
@@ -170,7 +187,8 @@ void requireUnwrittenLinesKept(const QByteArray &before, const QByteArray &after
             continue;
         const bool lastWithoutBreak = index == oldLines.size() - 1 && !old.bytes.endsWith('\n') && !old.bytes.endsWith('\r');
         while (next < newLines.size() && newLines[next].bytes != old.bytes
-               && !(lastWithoutBreak && newLines[next].bytes == old.bytes + "\r\n")) {
+               && !(lastWithoutBreak && newLines[next].bytes.size() == old.bytes.size() + 2
+                    && newLines[next].bytes.startsWith(old.bytes) && newLines[next].bytes.endsWith("\r\n"))) {
             require(mayBeWritten(newLines[next]), "a line the registration had no business with changed");
             ++next;
         }
