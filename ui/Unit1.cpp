@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
@@ -130,7 +131,10 @@ void TForm1::buildControls()
 
     ComboBox1 = new QComboBox(client);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(true);
+    // setEditable(true) would build the drop-down list and its scroll bars at once
+    // (Fusion asks the not-yet-editable box whether its list is a popup); handed its
+    // edit field, the box builds the list when it first drops down.
+    ComboBox1->setLineEdit(new QLineEdit(ComboBox1));
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->addItems({WordsStyleText, QStringLiteral("色")});
     ComboBox1->setGeometry(8, 232, 73, 20);

@@ -2,7 +2,9 @@
 #include "Unit1.h"
 #include "UiTestSupport.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCompleter>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -131,6 +133,7 @@ private Q_SLOTS:
     void wholeGameRegistersInItsStyle_data();
     void wholeGameRegistersInItsStyle();
     void typedStyleSwitchesToSquares();
+    void styleListIsBuiltWhenItFirstDropsDown();
     void idleAnswerButtonsLookDisabledInEitherStyle();
     void stopKeepsTextsAndStartClearsThem();
     void keyboardAnswers_data();
@@ -261,6 +264,26 @@ void TestMainWindow::typedStyleSwitchesToSquares()
 
     QTest::keyClick(style, Qt::Key_Backspace);
     QCOMPARE(green->text(), QStringLiteral("みどり"));
+}
+
+// The first screen does not build the style box's drop-down list; the box still
+// drops down with both styles and completes what is typed, as an editable box does.
+void TestMainWindow::styleListIsBuiltWhenItFirstDropsDown()
+{
+    MainWindowFixture f;
+    auto *style = f.find<QComboBox>("ComboBox1");
+    QVERIFY(style->isEditable());
+    QVERIFY(!style->findChild<QAbstractItemView *>());
+    QCOMPARE(style->completer()->completionMode(), QCompleter::InlineCompletion);
+    QCOMPARE(style->completer()->caseSensitivity(), Qt::CaseInsensitive);
+
+    style->showPopup();
+    QAbstractItemView *list = style->view();
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(list->model()->rowCount(), 2);
+    QCOMPARE(list->model()->index(1, 0).data().toString(), QStringLiteral("色"));
+    style->hidePopup();
+    QTRY_VERIFY(!list->isVisible());
 }
 
 // The style box may be switched any number of times, and games played between;
