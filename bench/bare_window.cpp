@@ -27,14 +27,14 @@ int main(int argc, char **argv)
     window.setCentralWidget(client);
 
     auto *panel = new QFrame(client);
-    panel->setGeometry(8, 16, 425, 161);
+    panel->setGeometry(QuestionPanelGeometry);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setAutoFillBackground(true);
     setColor(panel, QPalette::Window, clWhite);
     auto *prompt = new QLabel(panel);
     prompt->setTextFormat(Qt::PlainText);
     prompt->setText(QStringLiteral("次に出る文字の色を答えなさい。"));
-    prompt->setGeometry(72, 33, 281, 96);
+    prompt->setGeometry(QuestionGeometry);
     prompt->setAlignment(Qt::AlignCenter);
     prompt->setFont(designFont(16));
 

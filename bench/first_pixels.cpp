@@ -23,8 +23,7 @@ namespace {
 
 constexpr int WindowWidth = pekarun::MainClientSize.width();
 constexpr int ClientHeight = pekarun::MainClientSize.height();
-// The panel, in the client area below the menu bar.
-constexpr int PanelLeft = 8, PanelTop = 16, PanelWidth = 425, PanelHeight = 161;
+constexpr QRect Panel = pekarun::QuestionPanelGeometry; // in the client area, below the menu bar
 constexpr long long SettleNs = 300'000'000;
 constexpr long long GiveUpNs = 20'000'000'000;
 
@@ -79,8 +78,8 @@ int main(int argc, char **argv)
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display, event.xmap.window, &attributes) || attributes.width != WindowWidth)
             continue;
-        panelX = attributes.x + PanelLeft;
-        panelY = attributes.y + attributes.height - ClientHeight + PanelTop;
+        panelX = attributes.x + Panel.left();
+        panelY = attributes.y + attributes.height - ClientHeight + Panel.top();
         found = true;
     }
 
@@ -89,7 +88,7 @@ int main(int argc, char **argv)
     long long changed = monotonicNs();
     for (;;) {
         const long long now = monotonicNs();
-        XImage *image = XGetImage(display, root, panelX, panelY, PanelWidth, PanelHeight, AllPlanes, ZPixmap);
+        XImage *image = XGetImage(display, root, panelX, panelY, Panel.width(), Panel.height(), AllPlanes, ZPixmap);
         if (image) {
             const std::uint64_t hash = fnv1a(image);
             XDestroyImage(image);

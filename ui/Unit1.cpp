@@ -103,7 +103,7 @@ void TForm1::buildControls()
 
     Panel1 = new QFrame(client);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(8, 16, 425, 161);
+    Panel1->setGeometry(QuestionPanelGeometry);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setLineWidth(1);
     Panel1->setAutoFillBackground(true);
@@ -112,7 +112,7 @@ void TForm1::buildControls()
     ColorLabel->setTextFormat(Qt::PlainText);
     ColorLabel->setText(QStringLiteral("次に出る文字の色を答えなさい。"));
     ColorLabel->setObjectName(QStringLiteral("ColorLabel"));
-    ColorLabel->setGeometry(72, 33, 281, 96);
+    ColorLabel->setGeometry(QuestionGeometry);
     ColorLabel->setAlignment(Qt::AlignCenter);
     ColorLabel->setFont(designFont(SummaryPixelHeight));
 
@@ -286,7 +286,7 @@ void TForm1::showRunningLook()
     font.setPixelSize(QuestionPixelHeight);
     ColorLabel->setFont(font);
     ColorLabel->setAlignment(Qt::AlignCenter);
-    ColorLabel->move(72, ColorLabel->y());
+    ColorLabel->move(QuestionGeometry.left(), ColorLabel->y());
     for (QPushButton *button : std::as_const(m_answerButtons))
         button->setEnabled(true);
     ComboBox1->setEnabled(false);

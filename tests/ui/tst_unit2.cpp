@@ -1,3 +1,4 @@
+#include "MainWindowSize.h"
 #include "ScoreFile.h"
 #include "Unit2.h"
 
@@ -256,7 +257,7 @@ private Q_SLOTS:
     void centredOnItsOwner()
     {
         QWidget owner;
-        owner.setGeometry(100, 120, 441, 292);
+        owner.setGeometry(QRect(QPoint(100, 120), MainClientSize));
         owner.show();
         TForm2 form(&owner, dataFile());
         form.show();

@@ -1,3 +1,4 @@
+#include "MainWindowSize.h"
 #include "ScoreFile.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -198,7 +199,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_mainWindow.setGeometry(200, 150, 441, 292);
+        m_mainWindow.setGeometry(QRect(QPoint(200, 150), MainClientSize));
         m_mainWindow.show();
     }
 

@@ -1,3 +1,4 @@
+#include "MainWindowSize.h"
 #include "Unit4.h"
 
 #include <QFrame>
@@ -120,7 +121,7 @@ private Q_SLOTS:
     void centredOnItsOwner()
     {
         QWidget owner;
-        owner.setGeometry(300, 200, 441, 292);
+        owner.setGeometry(QRect(QPoint(300, 200), MainClientSize));
         owner.show();
         TAboutBox box(&owner);
         box.show();
