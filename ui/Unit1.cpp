@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +20,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
+
+#include <optional>
 
 namespace pekarun {
 
@@ -31,10 +35,17 @@ constexpr int QuestionPixelHeight = 96; // 72 pt at 96 dpi
 constexpr int SummaryPixelHeight = 16;  // 12 pt
 const QString ColorVisionKey = QStringLiteral("ColorVisionPalette");
 
-// The program's only settings; the scores live in Data.dat.
-QSettings programSettings()
+// The program's only settings, in the file QSettings' user scope gives "Pekarun"; the
+// scores live in Data.dat. QSettings opens its file blocking, so a FIFO there would
+// hang the start: anything there but a regular file leaves the settings unread and unsaved.
+std::optional<QSettings> programSettings()
 {
-    return QSettings(QSettings::UserScope, QStringLiteral("Pekarun"));
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Pekarun.conf");
+    const QFileInfo file(path);
+    if (file.exists() && !file.isFile())
+        return std::nullopt;
+    return std::optional<QSettings>(std::in_place, path, QSettings::IniFormat);
 }
 
 } // namespace
@@ -50,7 +61,7 @@ TForm1::TForm1(const QString &exeDir, QWidget *parent, ReactionClock::MonotonicN
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(designFont(12));
-    if (programSettings().value(ColorVisionKey, false).toBool())
+    if (const auto settings = programSettings(); settings && settings->value(ColorVisionKey, false).toBool())
         m_inkPalette = InkPalette::ColorVision;
     buildMenu();
     buildControls();
@@ -251,7 +262,8 @@ void TForm1::Results1Click()
 void TForm1::ColorVision1Click(bool checked)
 {
     m_inkPalette = checked ? InkPalette::ColorVision : InkPalette::Design;
-    programSettings().setValue(ColorVisionKey, checked);
+    if (auto settings = programSettings())
+        settings->setValue(ColorVisionKey, checked);
     showInks();
     ComboBox1Change(ComboBox1->currentText());
 }

@@ -11,7 +11,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace pekarun;
 using namespace pekarun::test;
@@ -134,6 +138,7 @@ private Q_SLOTS:
     void wholeGameRegistersInItsStyle();
     void typedStyleSwitchesToSquares();
     void styleListIsBuiltWhenItFirstDropsDown();
+    void settingsThatAreNoFileAreLeftAlone();
     void idleAnswerButtonsLookDisabledInEitherStyle();
     void stopKeepsTextsAndStartClearsThem();
     void keyboardAnswers_data();
@@ -284,6 +289,25 @@ void TestMainWindow::styleListIsBuiltWhenItFirstDropsDown()
     QCOMPARE(list->model()->index(1, 0).data().toString(), QStringLiteral("色"));
     style->hidePopup();
     QTRY_VERIFY(!list->isVisible());
+}
+
+// A FIFO where the settings file would be neither hangs the start (opening it would
+// wait for a writer) nor is replaced: the palette is the design's and is not saved.
+void TestMainWindow::settingsThatAreNoFileAreLeftAlone()
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Pekarun.conf");
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile::remove(path);
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const auto removeFifo = qScopeGuard([&] { QFile::remove(path); });
+
+    MainWindowFixture f;
+    QAction *item = f.form->findChild<QAction *>(QStringLiteral("ColorVision1"));
+    QVERIFY(!item->isChecked());
+    item->trigger();
+    QVERIFY(item->isChecked());
+    QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
 }
 
 // The style box may be switched any number of times, and games played between;
