@@ -545,6 +545,31 @@ private Q_SLOTS:
         QVERIFY(retry.rankingShown);
         QCOMPARE(wordsNames(dataFile()), QStringList({"newcomer1234", "a", "bb", "ccc", "dddd"}));
     }
+
+    // The close box does nothing while the registration waits for another copy's turn:
+    // closed half-way, the dialog would report as skipped a registration still being made.
+    void closeBoxWaitsForTheRegistration()
+    {
+        QVERIFY(writeFileBytes(dataFile(), FullTable));
+        HeldFolderLock held(m_dir.path());
+        TForm3 dialog(&m_mainWindow, dataFile(), AnswerStyle::Words, 600, 95);
+        bool closedWhileWaiting = true;
+        bool openAfterWaiting = false;
+        QString message;
+        const ModalAction enter([&](QWidget *modal) {
+            edit(modal)->setText(QStringLiteral("newcomer1234"));
+            const ModalAction readError([&](QWidget *box) { closeMessageBox(box, &message); });
+            QTimer::singleShot(500, modal, [&] { closedWhileWaiting = modal->close(); });
+            clickOk(modal);
+            openAfterWaiting = modal->isVisible();
+            modal->close();
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QVERIFY(!closedWhileWaiting);
+        QVERIFY(openAfterWaiting);
+        QCOMPARE(message, dataFile() + QStringLiteral(" に書き込めません."));
+        QCOMPARE(fileBytes(dataFile()), FullTable);
+    }
 };
 
 PEKARUN_UI_TEST_MAIN(TestUnit3)
