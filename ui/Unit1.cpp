@@ -144,10 +144,11 @@ void TForm1::buildControls()
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     // setEditable(true) would build the drop-down list and its scroll bars at once
     // (Fusion asks the not-yet-editable box whether its list is a popup); handed its
-    // edit field, the box builds the list when it first drops down.
+    // edit field, the box builds the list when it first drops down. The items go in
+    // first: inserted later, each would run the edit field's completer again.
+    ComboBox1->addItems({WordsStyleText, QStringLiteral("色")});
     ComboBox1->setLineEdit(new QLineEdit(ComboBox1));
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->addItems({WordsStyleText, QStringLiteral("色")});
     ComboBox1->setGeometry(8, 232, 73, 20);
     ComboBox1->setEditText(WordsStyleText);
     connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm1::ComboBox1Change);

@@ -281,6 +281,8 @@ void TestMainWindow::styleListIsBuiltWhenItFirstDropsDown()
     QVERIFY(!style->findChild<QAbstractItemView *>());
     QCOMPARE(style->completer()->completionMode(), QCompleter::InlineCompletion);
     QCOMPARE(style->completer()->caseSensitivity(), Qt::CaseInsensitive);
+    style->completer()->setCompletionPrefix(QStringLiteral("文"));
+    QCOMPARE(style->completer()->currentCompletion(), QStringLiteral("文字"));
 
     style->showPopup();
     QAbstractItemView *list = style->view();
