@@ -1,7 +1,7 @@
 // The yardstick of the start-up and memory figures: what the game's first
 // screen shows of its own, and nothing else. A main window of the game's size
-// with its two menu titles, the white panel and the opening prompt, in the
-// same font and built with the same flags.
+// with its title, its two menu titles, the white panel and the opening prompt,
+// in the same font and built with the same flags.
 #include "BenchTrace.h"
 #include "DesignLook.h"
 #include "MainWindowSize.h"
@@ -19,6 +19,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     installFontSubstitutes();
     QMainWindow window;
+    window.setWindowTitle(QStringLiteral("ペカルン"));
     window.setFont(designFont(12));
     window.menuBar()->addMenu(QStringLiteral("ファイル"));
     window.menuBar()->addMenu(QStringLiteral("ヘルプ"));

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
@@ -61,11 +62,10 @@ TForm1::TForm1(const QString &exeDir, QWidget *parent, ReactionClock::MonotonicN
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(designFont(12));
-    if (const auto settings = programSettings(); settings && settings->value(ColorVisionKey, false).toBool())
-        m_inkPalette = InkPalette::ColorVision;
     buildMenu();
     buildControls();
-    showInks();
+    // The first screen shows no quiz colour, and so looks the same in either palette.
+    showInks(InkPalette::Design);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     centreOn(this, nullptr);
@@ -93,10 +93,11 @@ void TForm1::buildMenu()
     N1->setObjectName(QStringLiteral("N1"));
     QAction *Results1 = File1->addAction(QStringLiteral("成績"), this, &TForm1::Results1Click);
     Results1->setObjectName(QStringLiteral("Results1"));
-    QAction *ColorVision1 = File1->addAction(QStringLiteral("色覚サポート"), this, &TForm1::ColorVision1Click);
+    ColorVision1 = File1->addAction(QStringLiteral("色覚サポート"), this, &TForm1::ColorVision1Click);
     ColorVision1->setObjectName(QStringLiteral("ColorVision1"));
     ColorVision1->setCheckable(true);
-    ColorVision1->setChecked(m_inkPalette == InkPalette::ColorVision);
+    connect(File1, &QMenu::aboutToShow, this,
+            [this] { ColorVision1->setChecked(inkPalette() == InkPalette::ColorVision); });
     QAction *Exit1 = File1->addAction(QStringLiteral("終了"), this, &TForm1::Exit1Click);
     Exit1->setObjectName(QStringLiteral("Exit1"));
     auto *Help1 = menuBar()->addMenu(QStringLiteral("ヘルプ"));
@@ -236,7 +237,7 @@ void TForm1::ComboBox1Change(const QString &text)
     for (int row = 0; row < int(m_answerButtons.size()); ++row) {
         QPushButton *button = m_answerButtons[row];
         button->setText(words ? ColorWord(row) : QStringLiteral("■"));
-        setEnabledColor(button, QPalette::ButtonText, words ? clWindowText : ShownColor(ColorValue(row), m_inkPalette));
+        setEnabledColor(button, QPalette::ButtonText, words ? clWindowText : ShownColor(ColorValue(row), inkPalette()));
     }
 }
 
@@ -269,10 +270,27 @@ void TForm1::ColorVision1Click(bool checked)
     ComboBox1Change(ComboBox1->currentText());
 }
 
+// QSettings' code and parser cost the first screen 64 KiB of resident code for a
+// choice it does not show.
+InkPalette TForm1::inkPalette()
+{
+    if (!m_inkPalette) {
+        const auto settings = programSettings();
+        m_inkPalette = settings && settings->value(ColorVisionKey, false).toBool() ? InkPalette::ColorVision
+                                                                                   : InkPalette::Design;
+    }
+    return *m_inkPalette;
+}
+
 void TForm1::showInks()
 {
-    setColor(ColorLabel, QPalette::WindowText, ShownColor(m_wordColor, m_inkPalette));
-    setColor(Panel1, QPalette::Window, ShownColor(m_panelColor, m_inkPalette));
+    showInks(inkPalette());
+}
+
+void TForm1::showInks(InkPalette palette)
+{
+    setColor(ColorLabel, QPalette::WindowText, ShownColor(m_wordColor, palette));
+    setColor(Panel1, QPalette::Window, ShownColor(m_panelColor, palette));
 }
 
 void TForm1::N1Click()

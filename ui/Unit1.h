@@ -10,6 +10,8 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -52,7 +54,9 @@ private:
     void About1Click();
     void Exit1Click();
     AnswerStyle answerStyle() const;
+    InkPalette inkPalette();
     void showInks();
+    void showInks(InkPalette palette);
 
     void showRunningLook() override;
     void showQuestion(const QString &word, TColor ink) override;
@@ -75,12 +79,14 @@ private:
     AsyncKeyState m_keyState;
     ReactionClock m_reactionClock;
     bool m_keyPreview = false;
-    InkPalette m_inkPalette = InkPalette::Design;
+    // Read from the settings when first needed.
+    std::optional<InkPalette> m_inkPalette;
     // What the game last asked the word and the panel to be drawn in, as the
-    // game's own colour values; shown through m_inkPalette.
+    // game's own colour values; shown through the ink palette.
     TColor m_wordColor = clWindowText;
     TColor m_panelColor = clWhite;
 
+    QAction *ColorVision1 = nullptr;
     QFrame *Panel1 = nullptr;
     QLabel *ColorLabel = nullptr;
     QList<QPushButton *> m_answerButtons;

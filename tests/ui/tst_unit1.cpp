@@ -93,6 +93,15 @@ struct MainWindowFixture {
     const QuizGame &game() const { return form->game(); }
 
     void clickStart() { QTest::mouseClick(find<QPushButton>("StartButton"), Qt::LeftButton); }
+    // The menu item's mark, as the open File menu shows it.
+    bool colorVisionMarked() const
+    {
+        auto *menu = find<QMenu>("File1");
+        menu->popup(form->mapToGlobal(QPoint()));
+        const bool marked = form->findChild<QAction *>(QStringLiteral("ColorVision1"))->isChecked();
+        menu->hide();
+        return marked;
+    }
     void clickAnswer(bool right)
     {
         const TColor ink = game().currentInk();
@@ -306,7 +315,7 @@ void TestMainWindow::settingsThatAreNoFileAreLeftAlone()
 
     MainWindowFixture f;
     QAction *item = f.form->findChild<QAction *>(QStringLiteral("ColorVision1"));
-    QVERIFY(!item->isChecked());
+    QVERIFY(!f.colorVisionMarked());
     item->trigger();
     QVERIFY(item->isChecked());
     QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
@@ -561,7 +570,7 @@ void TestMainWindow::colorVisionPaletteRecoloursAndIsRemembered()
     f.writeScore("mode21", 2500);
     f.open();
     const auto item = [&] { return f.form->findChild<QAction *>(QStringLiteral("ColorVision1")); };
-    QVERIFY(item() && item()->isCheckable() && !item()->isChecked());
+    QVERIFY(item() && item()->isCheckable() && !f.colorVisionMarked());
     QCOMPARE(item()->text(), QStringLiteral("色覚サポート"));
     const QList<QAction *> fileItems = f.find<QMenu>("File1")->actions();
     QCOMPARE(fileItems.indexOf(item()) + 1, fileItems.indexOf(f.form->findChild<QAction *>(QStringLiteral("Exit1"))));
@@ -596,12 +605,12 @@ void TestMainWindow::colorVisionPaletteRecoloursAndIsRemembered()
     }
 
     f.open();
-    QVERIFY(item()->isChecked());
+    QVERIFY(f.colorVisionMarked());
     looksLike(InkPalette::ColorVision);
     item()->trigger();
     looksLike(InkPalette::Design);
     f.open();
-    QVERIFY(!item()->isChecked());
+    QVERIFY(!f.colorVisionMarked());
 }
 
 PEKARUN_UI_TEST_MAIN(TestMainWindow)
