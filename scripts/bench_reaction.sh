@@ -11,6 +11,6 @@ cmake --build build-bench-reaction --target pekarun-traced
 source tests/e2e/xsession.sh
 
 WORK_DIR=$(mktemp -d)
-cp build-bench-reaction/app/pekarun-traced build-bench-reaction/app/pekarun-chart.so "$WORK_DIR/"
+cp build-bench-reaction/app/pekarun-traced build-bench-reaction/app/pekarun-*.so "$WORK_DIR/"
 start_xvfb
 python3 bench/reaction_bench.py "$WORK_DIR/pekarun-traced" "${1:-150}" "${2:-1}"

@@ -43,20 +43,17 @@ TApplication::TApplication(int &argc, char **argv)
     installEventFilter(new QtTextsOnFirstInput(this));
 }
 
-static QString &title()
-{
-    static QString text;
-    return text;
-}
+// Kept on the application object, which the program shares with the modules it loads.
+static const char TitleProperty[] = "pekarunTitle";
 
 QString TApplication::Title()
 {
-    return title();
+    return qApp->property(TitleProperty).toString();
 }
 
 void TApplication::SetTitle(const QString &text)
 {
-    title() = text;
+    qApp->setProperty(TitleProperty, text);
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

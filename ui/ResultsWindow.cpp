@@ -131,7 +131,7 @@ QScrollArea *scrolling(QWidget *contents, const char *name)
 
 } // namespace
 
-ResultsWindow::ResultsWindow(QWidget *owner, const AnswerLog &log)
+ResultsWindow::ResultsWindow(QWidget *owner, const AnswerLog &log, HistoryKeeper &history)
     : NoCancelDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_log(log)
 {
@@ -152,7 +152,7 @@ ResultsWindow::ResultsWindow(QWidget *owner, const AnswerLog &log)
     Pages->setTabEnabled(2, any);
     // Nothing of the history is read while a game runs.
     const bool playing = !m_log.games().isEmpty() && m_log.games().constLast().outcome == GameOutcome::Playing;
-    Pages->addTab(scrolling(new HistoryView(nullptr, playing ? nullptr : &programHistory()), "HistoryPage"),
+    Pages->addTab(scrolling(new HistoryView(nullptr, playing ? nullptr : &history), "HistoryPage"),
                   QStringLiteral("これまでの履歴"));
 
     auto *layout = new QVBoxLayout(this);

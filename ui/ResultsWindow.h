@@ -12,6 +12,7 @@ class QTableWidget;
 namespace pekarun {
 
 struct CellSummary;
+class HistoryKeeper;
 
 /// The results window: reaction times and the interference effect of the last
 /// finished game or of all finished games since the program started, each
@@ -23,7 +24,8 @@ class ResultsWindow : public NoCancelDialog
 {
     Q_OBJECT
 public:
-    ResultsWindow(QWidget *owner, const AnswerLog &log);
+    /// history is read for its page unless a game is running.
+    ResultsWindow(QWidget *owner, const AnswerLog &log, HistoryKeeper &history);
 
 private:
     QWidget *buildReactionPage(bool anyFinished);

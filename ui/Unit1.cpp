@@ -1,9 +1,10 @@
 #include "Unit1.h"
 
+#include "Application.h"
 #include "DesignLook.h"
 #include "HistoryKeeper.h"
 #include "MainWindowSize.h"
-#include "ResultsWindow.h"
+#include "ResultsModule.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
@@ -258,7 +259,10 @@ bool TForm1::event(QEvent *event)
 
 void TForm1::Results1Click()
 {
-    (new ResultsWindow(this, m_game.answerLog()))->exec();
+    if (const auto showResults = resultsModule())
+        showResults(this, m_game.answerLog(), programHistory());
+    else
+        ShowMessage(QStringLiteral("成績を表示できません（pekarun-results がありません）。"));
 }
 
 void TForm1::ColorVision1Click(bool checked)

@@ -65,7 +65,7 @@ window_origin() {
 # and sets main to its main window.
 start_game() {
     WORK_DIR=$(mktemp -d)
-    cp "$1/pekarun" "$1/pekarun-chart.so" "$1/pekarun-history.so" "$WORK_DIR/"
+    cp "$1/pekarun" "$1"/pekarun-*.so "$WORK_DIR/"
     # The player's own settings (the colour-vision palette) and history stay out of it.
     export XDG_CONFIG_HOME="$WORK_DIR/config"
     export XDG_DATA_HOME="$WORK_DIR/data"

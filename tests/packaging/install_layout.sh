@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch root and checks what the package ships: the
-# chart module where the installed program looks for it, a desktop entry and
+# modules where the installed program looks for them, a desktop entry and
 # metainfo that their validators pass, and the icon at every size.
 #   install_layout.sh BUILD BINDIR DATADIR [CHART_DIR_FROM_PROGRAM]
 set -euo pipefail
@@ -12,8 +12,9 @@ fail() { echo "$*" >&2; exit 1; }
 DESTDIR=$root cmake --install "$build" >/dev/null
 [ -x "$root$bindir/pekarun" ] || fail "no program in $bindir"
 if [ -n "$chart_dir" ]; then
-    [ -f "$root$bindir/$chart_dir/pekarun-chart.so" ] || fail "no chart module in $bindir/$chart_dir"
-    [ -f "$root$bindir/$chart_dir/pekarun-history.so" ] || fail "no history module in $bindir/$chart_dir"
+    for module in chart history results; do
+        [ -f "$root$bindir/$chart_dir/pekarun-$module.so" ] || fail "no $module module in $bindir/$chart_dir"
+    done
 fi
 [ -z "$(find "$root" -name 'pekarun-traced*' -o -name 'tst_*' -o -name '*_helper')" ] || fail "a test or benchmark program is installed"
 

@@ -240,7 +240,7 @@ void TestHistoryView::csvHoldsTheWholeHistory()
 void TestHistoryView::resultsWindowShowsTheHistoryOnItsLastPage()
 {
     AnswerLog log;
-    ResultsWindow window(nullptr, log);
+    ResultsWindow window(nullptr, log, programHistory());
     window.show();
     auto *pages = window.findChild<QTabWidget *>(QStringLiteral("Pages"));
     QVERIFY(pages);

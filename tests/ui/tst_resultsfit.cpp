@@ -3,6 +3,7 @@
 // area with both buttons on it, and can be made smaller and larger. Run by
 // tests/e2e/results_fit.sh, which names the screenshots of its pages
 // (PEKARUN_SCREENSHOTS, a path without the ending).
+#include "HistoryKeeper.h"
 #include "ResultsWindow.h"
 #include "Unit1.h"
 #include "UiTestSupport.h"
@@ -66,7 +67,7 @@ void TestResultsFit::opensOnTheScreenAndResizes()
     TForm1 form(dir.path() + QLatin1Char('/'));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto *window = new ResultsWindow(&form, threeFullGames());
+    auto *window = new ResultsWindow(&form, threeFullGames(), programHistory());
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QTest::qWait(300);

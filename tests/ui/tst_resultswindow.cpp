@@ -1,4 +1,5 @@
 #include "AnswerCsv.h"
+#include "HistoryKeeper.h"
 #include "ReactionStats.h"
 #include "ResultsWindow.h"
 #include "Unit1.h"
@@ -200,13 +201,14 @@ void TestResultsWindow::modalOwnedByTheMainWindowAndDeletedWhenClosed()
     w.form.findChild<QAction *>(QStringLiteral("Results1"))->trigger();
     QVERIFY(stayedAfterEsc);
     QVERIFY(shown.isNull());
-    QVERIFY(w.form.findChildren<ResultsWindow *>().isEmpty());
+    // The window comes from the results module, whose class is not the test's own copy.
+    QVERIFY(!w.form.findChild<QWidget *>(QStringLiteral("ResultsWindow")));
     QCOMPARE(w.form.game().isRunning(), running);
 }
 
 void TestResultsWindow::lastGameAndAllFinishedGames()
 {
-    const std::unique_ptr<ResultsWindow> window(new ResultsWindow(nullptr, threeGames()));
+    const std::unique_ptr<ResultsWindow> window(new ResultsWindow(nullptr, threeGames(), programHistory()));
     window->show();
     QVERIFY(!window->findChild<QLabel *>(QStringLiteral("EmptyLabel"))->isVisible());
     auto *scope = window->findChild<QComboBox *>(QStringLiteral("ScopeBox"));
@@ -260,7 +262,7 @@ void TestResultsWindow::lastGameAndAllFinishedGames()
 // behind it, cells on fewer than five greyed, and the margins by word and ink.
 void TestResultsWindow::gridOfAllGamesWithCountsAndMargins()
 {
-    const std::unique_ptr<ResultsWindow> window(new ResultsWindow(nullptr, threeGames()));
+    const std::unique_ptr<ResultsWindow> window(new ResultsWindow(nullptr, threeGames(), programHistory()));
     window->show();
     auto *grid = window->findChild<QTableWidget *>(QStringLiteral("GridTable"));
     QCOMPARE(grid->rowCount(), 6);
@@ -306,7 +308,7 @@ void TestResultsWindow::csvNeverOverwritesWithoutAsking()
         file.write(before);
     }
     const AnswerLog log = threeGames();
-    const std::unique_ptr<ResultsWindow> window(new ResultsWindow(nullptr, log));
+    const std::unique_ptr<ResultsWindow> window(new ResultsWindow(nullptr, log, programHistory()));
     window->show();
 
     bool asked = false;
@@ -323,7 +325,7 @@ void TestResultsWindow::csvNeverOverwritesWithoutAsking()
 // Whatever the window shows is drawn as it is: no label of it reads markup.
 void TestResultsWindow::textsArePlain()
 {
-    const std::unique_ptr<ResultsWindow> window(new ResultsWindow(nullptr, threeGames()));
+    const std::unique_ptr<ResultsWindow> window(new ResultsWindow(nullptr, threeGames(), programHistory()));
     for (const QLabel *label : window->findChildren<QLabel *>())
         QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
 }
@@ -332,7 +334,7 @@ void TestResultsWindow::savingFailureNamesTheFileAsPlainText()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("<img src=x>/results.csv"));
-    const std::unique_ptr<ResultsWindow> window(new ResultsWindow(nullptr, threeGames()));
+    const std::unique_ptr<ResultsWindow> window(new ResultsWindow(nullptr, threeGames(), programHistory()));
     window->show();
     bool asked = false;
     const ModalAction choose = chooseInSaveDialog(path, false, &asked);
