@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -157,6 +158,7 @@ private Q_SLOTS:
     void keysWhileIdleReachTheFocusedControl();
     void spaceOnClickedAnswerButtonAnswersAgain();
     void rankingFromMenuWhileTheClockRuns();
+    void resultsWithoutTheirModuleSaySo();
     void advancedBoxAppearsAfterUnlockingGame();
     void advancedGamePaintsThePanel();
     void colorVisionPaletteRecoloursAndIsRemembered();
@@ -515,6 +517,21 @@ void TestMainWindow::rankingFromMenuWhileTheClockRuns()
     QVERIFY(f.game().PlayTime() >= 2);
     QVERIFY(f.game().AnsTime() >= 2);
     QVERIFY(f.game().isRunning());
+}
+
+// This test runs from a folder without the results module, as a copy of the
+// program without its modules would.
+void TestMainWindow::resultsWithoutTheirModuleSaySo()
+{
+    MainWindowFixture f;
+    QString said;
+    const ModalAction readAndClose([&](QWidget *box) {
+        said = qobject_cast<QMessageBox *>(box)->text();
+        box->close();
+    });
+    f.form->findChild<QAction *>(QStringLiteral("Results1"))->trigger();
+    QCOMPARE(said, QStringLiteral("成績を表示できません（pekarun-results がありません）。"));
+    QVERIFY(f.form->isEnabled() && !f.game().isRunning());
 }
 
 void TestMainWindow::advancedBoxAppearsAfterUnlockingGame()
