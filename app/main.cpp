@@ -14,10 +14,13 @@
 
 using namespace pekarun;
 
+// The sizes a title bar shows, at single and double scale. Task switchers and
+// launchers show the theme icon the desktop entry names; 48 and 64 pixel copies
+// here cost the first screen 84 KiB, decoded while it is up.
 static QIcon programIcon()
 {
     QIcon icon;
-    for (int size : {16, 32, 48, 64})
+    for (int size : {16, 32})
         icon.addFile(QStringLiteral(":/icons/pekarun-%1.png").arg(size), QSize(size, size));
     return icon;
 }

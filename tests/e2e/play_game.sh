@@ -11,11 +11,13 @@ start_game "$(dirname "$program")"
 
 # The window icon comes after the first paint, but it comes. grep reads all of xprop's
 # output: with -q it would stop early, and pipefail would count xprop's broken pipe.
+# It holds the title bar's sizes at single and double scale.
 for _ in $(seq 100); do
-    xprop -id "$main" _NET_WM_ICON 2>/dev/null | grep "Icon (64 x 64)" >/dev/null && break
+    xprop -id "$main" _NET_WM_ICON 2>/dev/null | grep "Icon (32 x 32)" >/dev/null && break
     sleep 0.05
 done
-xprop -id "$main" _NET_WM_ICON | grep "Icon (64 x 64)" >/dev/null || { echo "the main window has no icon" >&2; exit 1; }
+icon_sizes=$(xprop -id "$main" _NET_WM_ICON | grep -o "Icon ([0-9]* x [0-9]*)" | tr '\n' ' ')
+[ "$icon_sizes" = "Icon (16 x 16) Icon (32 x 32) " ] || { echo "the main window's icon has sizes: $icon_sizes" >&2; exit 1; }
 
 # Focus starts in the style box; Tab goes to the start button (the advanced
 # box is hidden), and Space presses it.
