@@ -111,7 +111,7 @@ void TestGameHistory::versionOneMigratesKeepingEveryGame()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.sqlite"));
-    const QString script = QString::fromUtf8(fileBytes(QStringLiteral(HISTORY_FIXTURES_DIR "/history-v1.sql")));
+    const QString script = QString::fromUtf8(fileBytes(QStringLiteral(FIXTURES_DIR "/history-v1.sql")));
     QStringList statements;
     for (const QString &line : script.split(QLatin1Char('\n'))) {
         if (!line.isEmpty() && !line.startsWith(QLatin1String("--")))

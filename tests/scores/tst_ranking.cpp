@@ -288,7 +288,7 @@ void TestRanking::movedNameEndsAtItsNul()
 
 void TestRanking::registersIntoAWindowsWrittenFile()
 {
-    const QByteArray fixture = fileBytes(QStringLiteral(SCORES_FIXTURES_DIR "/windows-data.dat"));
+    const QByteArray fixture = fileBytes(QStringLiteral(FIXTURES_DIR "/windows-data.dat"));
     QVERIFY(!fixture.isEmpty());
     writeFileBytes(dataFile(), fixture);
 
@@ -345,7 +345,7 @@ void TestRanking::oneWriteGivesTheBytesOfTheKeyByKeyWrites_data()
     QTest::addColumn<AnswerStyle>("style");
     QTest::addColumn<qint32>("score");
 
-    const QByteArray windowsFile = fileBytes(QStringLiteral(SCORES_FIXTURES_DIR "/windows-data.dat"));
+    const QByteArray windowsFile = fileBytes(QStringLiteral(FIXTURES_DIR "/windows-data.dat"));
     const QByteArray oddFile = "; notes\n[MODE12]\n Name = b \nscore=0x1F\n\n[mode11]\nscore=abc\n[mode13]\r\ntime=$10";
     QTest::newRow("no file") << QByteArray() << AnswerStyle::Swatches << 100;
     QTest::newRow("full table, first place") << FullWordsTable << AnswerStyle::Words << 900;

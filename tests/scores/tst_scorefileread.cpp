@@ -265,7 +265,7 @@ void TestScoreFileRead::readsAWindowsWrittenFile()
     QFETCH(QString, expectedText);
     QFETCH(qint32, expectedInteger);
 
-    const ScoreFile file(QStringLiteral(SCORES_FIXTURES_DIR "/windows-data.dat"));
+    const ScoreFile file(QStringLiteral(FIXTURES_DIR "/windows-data.dat"));
     QCOMPARE(file.ReadString(section, key, Default), expectedText);
     QCOMPARE(file.ReadInteger(section, key, -1), expectedInteger);
 }

@@ -262,8 +262,8 @@ void TestScoreFileText::registersIntoAUtf16File()
     QFETCH(QString, fixture);
     QFETCH(QString, expectedFile);
 
-    const QByteArray before = fileBytes(QStringLiteral(SCORES_FIXTURES_DIR "/") + fixture);
-    const QByteArray expected = fileBytes(QStringLiteral(SCORES_FIXTURES_DIR "/") + expectedFile);
+    const QByteArray before = fileBytes(QStringLiteral(FIXTURES_DIR "/") + fixture);
+    const QByteArray expected = fileBytes(QStringLiteral(FIXTURES_DIR "/") + expectedFile);
     QVERIFY(!before.isEmpty() && !expected.isEmpty());
     writeFileBytes(dataFile(), before);
 
