@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <ctime>
@@ -50,19 +51,24 @@ public:
         // A filter runs before the handler; to stamp the handler's end the
         // event is handled here and goes no further.
         const bool repaint = watched == m_window && event->type() == QEvent::UpdateRequest;
+        // The first paint is done when the window is first exposed; the update
+        // request before it paints nothing yet.
+        const bool exposed = watched == static_cast<QObject *>(m_window->windowHandle()) && event->type() == QEvent::Expose;
         const bool tick = event->type() == QEvent::Timer && watched->objectName() == QLatin1String("Timer1");
-        if (!repaint && !tick)
+        if (!repaint && !exposed && !tick)
             return false;
         watched->event(event);
         if (repaint) {
             trace("paint-end");
+        } else if (exposed) {
+            trace("expose-end");
             if (!m_heapTraced) {
                 m_heapTraced = true;
                 QTimer::singleShot(HeapDelayMs, [] { traceHeap(); });
             }
-        }
-        else
+        } else {
             trace("tick", m_tickCount ? m_tickCount() : 0);
+        }
         return true;
     }
 

@@ -146,7 +146,7 @@ def start_up(path):
     pid, pixels_ms = program.pixels()
     by_file, rollup = smaps(pid)
     objects = shared_objects(pid)
-    paint_ms = (program.wait_for("paint-end")[0] - program.started) / 1e6
+    paint_ms = (program.wait_for("expose-end")[0] - program.started) / 1e6
     heap = program.wait_for("heap")
     program.stop()
     return Start(pixels_ms, paint_ms, rollup["Rss"], by_file, rollup, heap, objects)
