@@ -19,7 +19,10 @@ void installFontSubstitutes()
 
 QFont designFont(int pixelHeight)
 {
-    QFont font(QString::fromUtf16(DesignFontFamily));
+    // Asked for by the design's name, which no font here has, Qt sorts every
+    // installed font for a fallback for each script before it tries the
+    // substitute: an eighth of the work before the first paint.
+    QFont font(QFont::substitute(QString::fromUtf16(DesignFontFamily)));
     font.setPixelSize(pixelHeight);
     return font;
 }
