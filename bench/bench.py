@@ -189,8 +189,9 @@ row(f"start-up to the panel on screen, game (median of {pairs})", median_of(game
 row(f"start-up to the panel on screen, bare window (median of {pairs})", median_of(bare_starts, "pixels_ms"), "ms")
 row("start-up ratio game/bare (median of the per-pair ratios)", statistics.median(ratios), "", 1.05)
 row("per-pair start-up ratios, quartiles", f"{percentile(ratios, 0.25):.2f}–{percentile(ratios, 0.75):.2f}", "")
-low, high = median_interval(ratios)
-row("start-up ratio, 95 % confidence interval of the median", f"{low:.2f}–{high:.2f}", "")
+interval = median_interval(ratios)
+row("start-up ratio, 95 % confidence interval of the median",
+    f"{interval[0]:.2f}–{interval[1]:.2f}" if interval else "too few pairs", "")
 row("start-up to the traced end of the first paint, game/bare", median_of(game_starts, "paint_ms") / median_of(bare_starts, "paint_ms"), "")
 row("RSS 300 ms after the panel is up, game (median)", median_of(game_starts, "rss_kib") / 1024, "MiB")
 row("RSS 300 ms after the panel is up, bare window (median)", median_of(bare_starts, "rss_kib") / 1024, "MiB")
