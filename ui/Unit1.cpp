@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -48,6 +49,46 @@ std::optional<QSettings> programSettings()
     if (file.exists() && !file.isFile())
         return std::nullopt;
     return std::optional<QSettings>(std::in_place, path, QSettings::IniFormat);
+}
+
+// Typing in the style box completes the style's name, as the design's box does.
+// QComboBox gives an edit field that has no completer one of its own, with a
+// proxy of the box's items and their signal connections, before the first paint;
+// the field gets a completer without items instead, and the items at its first key.
+class ItemsAtFirstKey : public QObject
+{
+public:
+    explicit ItemsAtFirstKey(QComboBox *box)
+        : QObject(box)
+        , m_box(box)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod) {
+            QCompleter *completer = m_box->lineEdit()->completer();
+            completer->setModel(m_box->model());
+            m_box->setCompleter(completer);
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QComboBox *m_box;
+};
+
+QLineEdit *styleEditField(QComboBox *box)
+{
+    auto *edit = new QLineEdit(box);
+    auto *completer = new QCompleter(edit);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setCompletionMode(QCompleter::InlineCompletion);
+    edit->setCompleter(completer);
+    edit->installEventFilter(new ItemsAtFirstKey(box));
+    return edit;
 }
 
 } // namespace
@@ -146,10 +187,9 @@ void TForm1::buildControls()
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     // setEditable(true) would build the drop-down list and its scroll bars at once
     // (Fusion asks the not-yet-editable box whether its list is a popup); handed its
-    // edit field, the box builds the list when it first drops down. The items go in
-    // first: inserted later, each would run the edit field's completer again.
+    // edit field, the box builds the list when it first drops down.
     ComboBox1->addItems({WordsStyleText, QStringLiteral("色")});
-    ComboBox1->setLineEdit(new QLineEdit(ComboBox1));
+    ComboBox1->setLineEdit(styleEditField(ComboBox1));
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setGeometry(8, 232, 73, 20);
     ComboBox1->setEditText(WordsStyleText);

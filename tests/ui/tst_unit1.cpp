@@ -7,6 +7,7 @@
 #include <QCompleter>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -148,6 +149,8 @@ private Q_SLOTS:
     void wholeGameRegistersInItsStyle();
     void typedStyleSwitchesToSquares();
     void styleListIsBuiltWhenItFirstDropsDown();
+    void typingInTheStyleBoxCompletesAStyle_data();
+    void typingInTheStyleBoxCompletesAStyle();
     void settingsThatAreNoFileAreLeftAlone();
     void idleAnswerButtonsLookDisabledInEitherStyle();
     void stopKeepsTextsAndStartClearsThem();
@@ -282,18 +285,15 @@ void TestMainWindow::typedStyleSwitchesToSquares()
     QCOMPARE(green->text(), QStringLiteral("みどり"));
 }
 
-// The first screen does not build the style box's drop-down list; the box still
-// drops down with both styles and completes what is typed, as an editable box does.
+// The first screen builds neither the style box's drop-down list nor its
+// completer's items; the box still drops down with both styles.
 void TestMainWindow::styleListIsBuiltWhenItFirstDropsDown()
 {
     MainWindowFixture f;
     auto *style = f.find<QComboBox>("ComboBox1");
     QVERIFY(style->isEditable());
     QVERIFY(!style->findChild<QAbstractItemView *>());
-    QCOMPARE(style->completer()->completionMode(), QCompleter::InlineCompletion);
-    QCOMPARE(style->completer()->caseSensitivity(), Qt::CaseInsensitive);
-    style->completer()->setCompletionPrefix(QStringLiteral("文"));
-    QCOMPARE(style->completer()->currentCompletion(), QStringLiteral("文字"));
+    QVERIFY(!style->completer()->model());
 
     style->showPopup();
     QAbstractItemView *list = style->view();
@@ -302,6 +302,36 @@ void TestMainWindow::styleListIsBuiltWhenItFirstDropsDown()
     QCOMPARE(list->model()->index(1, 0).data().toString(), QStringLiteral("色"));
     style->hidePopup();
     QTRY_VERIFY(!list->isVisible());
+}
+
+void TestMainWindow::typingInTheStyleBoxCompletesAStyle_data()
+{
+    QTest::addColumn<bool>("throughInputMethod");
+    QTest::newRow("key") << false;
+    QTest::newRow("input method") << true;
+}
+
+// The first character typed completes a style's name, as an editable box does, with
+// the completed part selected so that the next key replaces it.
+void TestMainWindow::typingInTheStyleBoxCompletesAStyle()
+{
+    QFETCH(bool, throughInputMethod);
+    MainWindowFixture f;
+    auto *style = f.find<QComboBox>("ComboBox1");
+    QLineEdit *edit = style->lineEdit();
+    edit->clear();
+    const QString typed = QStringLiteral("文");
+    if (throughInputMethod) {
+        QInputMethodEvent commit;
+        commit.setCommitString(typed);
+        QApplication::sendEvent(edit, &commit);
+    } else {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+        QApplication::sendEvent(edit, &press);
+    }
+    QCOMPARE(edit->text(), QStringLiteral("文字"));
+    QCOMPARE(edit->selectedText(), QStringLiteral("字"));
+    QCOMPARE(style->completer()->caseSensitivity(), Qt::CaseInsensitive);
 }
 
 // A FIFO where the settings file would be neither hangs the start (opening it would
