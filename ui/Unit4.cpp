@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
@@ -28,7 +29,10 @@ TAboutBox::TAboutBox(QWidget *owner)
     icon->setObjectName(QStringLiteral("ProgramIcon"));
     icon->setGeometry(208, 8, 65, 65);
     icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    icon->setPixmap(QApplication::windowIcon().pixmap(QSize(32, 32), devicePixelRatio()));
+    // The installed theme icon has the sizes a scaled screen draws; the window
+    // icon, all a build tree has, only the title bar's.
+    const QIcon program = QIcon::fromTheme(QStringLiteral("pekarun"), QApplication::windowIcon());
+    icon->setPixmap(program.pixmap(QSize(32, 32), devicePixelRatio()));
 
     addLabel(panel, "ProductName", QStringLiteral("アプリケーション名 ： ペカルン"), 16, 16);
     addLabel(panel, "Version", QStringLiteral("バージョン番号 ： 1.00"), 16, 40);

@@ -1,10 +1,17 @@
 #include "MainWindowSize.h"
 #include "Unit4.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <utility>
 
 #include "UiTestSupport.h"
 
@@ -82,6 +89,42 @@ private Q_SLOTS:
         QCOMPARE(shown.pixelColor(31, 31), QColor(Qt::red));
         QCOMPARE_NE(shown.pixelColor(32, 32), QColor(Qt::red));
         QCOMPARE_NE(shown.pixelColor(40, 10), QColor(Qt::red));
+    }
+
+    // An installed copy draws the theme's icon, at 64 pixels on a screen at double
+    // scale. Run again with QT_SCALE_FACTOR=2.
+    void programIconComesFromTheThemeAtTheScreensScale()
+    {
+        QTemporaryDir themes;
+        QVERIFY(themes.isValid());
+        const QString hicolor = themes.path() + QStringLiteral("/hicolor");
+        QVERIFY(QDir().mkpath(hicolor + QStringLiteral("/32x32/apps")));
+        QVERIFY(QDir().mkpath(hicolor + QStringLiteral("/64x64/apps")));
+        QFile index(hicolor + QStringLiteral("/index.theme"));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=Hicolor\nDirectories=32x32/apps,64x64/apps\n\n"
+                    "[32x32/apps]\nSize=32\nType=Fixed\n\n[64x64/apps]\nSize=64\nType=Fixed\n");
+        index.close();
+        for (const auto &[size, colour] : {std::pair{32, QColor(Qt::red)}, std::pair{64, QColor(Qt::blue)}}) {
+            QImage image(size, size, QImage::Format_ARGB32);
+            image.fill(colour);
+            QVERIFY(image.save(hicolor + QStringLiteral("/%1x%1/apps/pekarun.png").arg(size)));
+        }
+        const QStringList searchPaths = QIcon::themeSearchPaths();
+        const QString themeName = QIcon::themeName();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+        const auto restore = qScopeGuard([&] {
+            QIcon::setThemeSearchPaths(searchPaths);
+            QIcon::setThemeName(themeName);
+        });
+
+        TAboutBox box(nullptr);
+        const QPixmap shown = box.findChild<QLabel *>(QStringLiteral("ProgramIcon"))->pixmap();
+        const bool doubleScale = box.devicePixelRatio() >= 2;
+        QCOMPARE(shown.deviceIndependentSize(), QSizeF(32, 32));
+        QCOMPARE(shown.size(), doubleScale ? QSize(64, 64) : QSize(32, 32));
+        QCOMPARE(shown.toImage().pixelColor(5, 5), doubleScale ? QColor(Qt::blue) : QColor(Qt::red));
     }
 
     // Qt closes a dialog on Esc; the box has no cancel button and must stay.
