@@ -54,23 +54,29 @@ std::optional<QSettings> programSettings()
 // Typing in the style box completes the style's name, as the design's box does.
 // QComboBox gives an edit field that has no completer one of its own, with a
 // proxy of the box's items and their signal connections, before the first paint;
-// the field gets a completer without items instead, and the items at its first key.
+// the field gets a completer without items instead, and the items at the first key.
 class ItemsAtFirstKey : public QObject
 {
 public:
-    explicit ItemsAtFirstKey(QComboBox *box)
+    ItemsAtFirstKey(QComboBox *box, QLineEdit *edit)
         : QObject(box)
         , m_box(box)
+        , m_edit(edit)
     {
+        // Keys go to the box, which has the focus; it hands them to its edit field
+        // directly, past the field's own event filters.
+        box->installEventFilter(this);
+        edit->installEventFilter(this);
     }
 
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod) {
-            QCompleter *completer = m_box->lineEdit()->completer();
+            QCompleter *completer = m_edit->completer();
             completer->setModel(m_box->model());
             m_box->setCompleter(completer);
-            watched->removeEventFilter(this);
+            m_box->removeEventFilter(this);
+            m_edit->removeEventFilter(this);
             deleteLater();
         }
         return false;
@@ -78,6 +84,7 @@ public:
 
 private:
     QComboBox *m_box;
+    QLineEdit *m_edit;
 };
 
 QLineEdit *styleEditField(QComboBox *box)
@@ -87,7 +94,7 @@ QLineEdit *styleEditField(QComboBox *box)
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setCompletionMode(QCompleter::InlineCompletion);
     edit->setCompleter(completer);
-    edit->installEventFilter(new ItemsAtFirstKey(box));
+    new ItemsAtFirstKey(box, edit);
     return edit;
 }
 

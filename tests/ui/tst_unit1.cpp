@@ -307,8 +307,11 @@ void TestMainWindow::styleListIsBuiltWhenItFirstDropsDown()
 void TestMainWindow::typingInTheStyleBoxCompletesAStyle_data()
 {
     QTest::addColumn<bool>("throughInputMethod");
-    QTest::newRow("key") << false;
-    QTest::newRow("input method") << true;
+    QTest::addColumn<bool>("toTheEditField");
+    // The box has the focus, so a player's keys reach it first.
+    QTest::newRow("key") << false << false;
+    QTest::newRow("input method") << true << false;
+    QTest::newRow("key, sent to the edit field") << false << true;
 }
 
 // The first character typed completes a style's name, as an editable box does, with
@@ -316,18 +319,20 @@ void TestMainWindow::typingInTheStyleBoxCompletesAStyle_data()
 void TestMainWindow::typingInTheStyleBoxCompletesAStyle()
 {
     QFETCH(bool, throughInputMethod);
+    QFETCH(bool, toTheEditField);
     MainWindowFixture f;
     auto *style = f.find<QComboBox>("ComboBox1");
     QLineEdit *edit = style->lineEdit();
     edit->clear();
+    QWidget *receiver = toTheEditField ? static_cast<QWidget *>(edit) : style;
     const QString typed = QStringLiteral("文");
     if (throughInputMethod) {
         QInputMethodEvent commit;
         commit.setCommitString(typed);
-        QApplication::sendEvent(edit, &commit);
+        QApplication::sendEvent(receiver, &commit);
     } else {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
-        QApplication::sendEvent(edit, &press);
+        QApplication::sendEvent(receiver, &press);
     }
     QCOMPARE(edit->text(), QStringLiteral("文字"));
     QCOMPARE(edit->selectedText(), QStringLiteral("字"));
