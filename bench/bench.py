@@ -13,7 +13,7 @@ import subprocess
 import sys
 import time
 
-from median_interval import median_interval
+from quantile_interval import quantile_interval
 
 folder, pairs, answers, ticks, registrations = sys.argv[1], *map(int, sys.argv[2:])
 game_path = os.path.join(folder, "pekarun-traced")
@@ -159,6 +159,11 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
 
 
+def interval_text(values, quantile):
+    low, high = quantile_interval(values, quantile)
+    return "–".join("(too few values)" if end is None else f"{end:.2f}" for end in (low, high))
+
+
 programs = {os.path.basename(game_path), os.path.basename(bare_path)}
 rows = []
 
@@ -189,9 +194,7 @@ row(f"start-up to the panel on screen, game (median of {pairs})", median_of(game
 row(f"start-up to the panel on screen, bare window (median of {pairs})", median_of(bare_starts, "pixels_ms"), "ms")
 row("start-up ratio game/bare (median of the per-pair ratios)", statistics.median(ratios), "", 1.05)
 row("per-pair start-up ratios, quartiles", f"{percentile(ratios, 0.25):.2f}–{percentile(ratios, 0.75):.2f}", "")
-interval = median_interval(ratios)
-row("start-up ratio, 95 % confidence interval of the median",
-    f"{interval[0]:.2f}–{interval[1]:.2f}" if interval else "too few pairs", "")
+row("start-up ratio, 95 % confidence interval of the median", interval_text(ratios, 0.5), "")
 row("start-up to the traced end of the first paint, game/bare", median_of(game_starts, "paint_ms") / median_of(bare_starts, "paint_ms"), "")
 row("RSS 300 ms after the panel is up, game (median)", median_of(game_starts, "rss_kib") / 1024, "MiB")
 row("RSS 300 ms after the panel is up, bare window (median)", median_of(bare_starts, "rss_kib") / 1024, "MiB")
@@ -219,6 +222,7 @@ while len(latencies) < answers:
         game.drain(0.02)
 row(f"key to screen, median of {len(latencies)} answers", statistics.median(latencies), "ms")
 row("key to screen, p99", percentile(latencies, 0.99), "ms", 4)
+row("key to screen, 95 % confidence interval of the p99", interval_text(latencies, 0.99), "ms")
 row("key to screen, max", max(latencies), "ms")
 
 # 4: the game clock, in a game left to run.
