@@ -168,9 +168,9 @@ programs = {os.path.basename(game_path), os.path.basename(bare_path)}
 rows = []
 
 
-def row(what, value, unit, target=None):
+def row(what, value, unit, target=None, digits=2):
     met = "" if target is None else ("yes" if value <= target else "**no**")
-    shown = f"{value}" if isinstance(value, (int, str)) else f"{value:.2f}"
+    shown = f"{value}" if isinstance(value, (int, str)) else f"{value:.{digits}f}"
     rows.append((what, f"{shown} {unit}".strip(), "" if target is None else f"≤ {target:g} {unit}".strip(), met))
 
 
@@ -192,13 +192,13 @@ def median_of(starts, field):
 
 row(f"start-up to the panel on screen, game (median of {pairs})", median_of(game_starts, "pixels_ms"), "ms")
 row(f"start-up to the panel on screen, bare window (median of {pairs})", median_of(bare_starts, "pixels_ms"), "ms")
-row("start-up ratio game/bare (median of the per-pair ratios)", statistics.median(ratios), "", 1.05)
+row("start-up ratio game/bare (median of the per-pair ratios)", statistics.median(ratios), "", 1.05, 3)
 row("per-pair start-up ratios, quartiles", f"{percentile(ratios, 0.25):.2f}–{percentile(ratios, 0.75):.2f}", "")
 row("start-up ratio, 95 % confidence interval of the median", interval_text(ratios, 0.5), "")
 row("start-up to the traced end of the first paint, game/bare", median_of(game_starts, "paint_ms") / median_of(bare_starts, "paint_ms"), "")
 row("RSS 300 ms after the panel is up, game (median)", median_of(game_starts, "rss_kib") / 1024, "MiB")
 row("RSS 300 ms after the panel is up, bare window (median)", median_of(bare_starts, "rss_kib") / 1024, "MiB")
-row("RSS ratio game/bare", median_of(game_starts, "rss_kib") / median_of(bare_starts, "rss_kib"), "", 1.04)
+row("RSS ratio game/bare", median_of(game_starts, "rss_kib") / median_of(bare_starts, "rss_kib"), "", 1.04, 3)
 extra_objects = sorted(set.union(*(start.objects for start in game_starts)) - set.union(*(start.objects for start in bare_starts)))
 row("shared objects the game maps beyond the bare window", len(extra_objects), "", 0)
 # 3: key to screen. Key 1 answers every question; almost all answers are wrong,

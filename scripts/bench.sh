@@ -24,4 +24,4 @@ done | iconv -f UTF-8 -t CP932 >"$WORK_DIR/Data.dat"
 # The player's own settings and history stay out of it.
 export XDG_CONFIG_HOME="$WORK_DIR/config" XDG_DATA_HOME="$WORK_DIR/data"
 start_xvfb
-python3 bench/bench.py "$WORK_DIR" 100 600 60 20
+python3 bench/bench.py "$WORK_DIR" 200 600 60 20
