@@ -1,5 +1,5 @@
 """The confidence interval of a quantile from the sample's own order statistics."""
-from math import comb
+from math import exp, lgamma, log
 
 
 def quantile_interval(values, quantile, level=0.95):
@@ -9,8 +9,10 @@ def quantile_interval(values, quantile, level=0.95):
     ordered = sorted(values)
     n = len(ordered)
     # The k-th smallest value lies below the quantile exactly when at least k values
-    # do: a binomial count with p = quantile. Each tail may miss by half the rest.
-    below = [comb(n, k) * quantile ** k * (1 - quantile) ** (n - k) for k in range(n + 1)]
+    # do: a binomial count with p = quantile. Each end may miss by half of what the
+    # level leaves. Logarithms keep the terms finite for thousands of values.
+    below = [exp(lgamma(n + 1) - lgamma(k + 1) - lgamma(n - k + 1) + k * log(quantile) + (n - k) * log(1 - quantile))
+             for k in range(n + 1)]
     tail = (1 - level) / 2
     low_rank, missed = 0, 0.0
     while missed + below[low_rank] <= tail:

@@ -50,8 +50,10 @@ class QuantileInterval(unittest.TestCase):
 
     def test_order_statistics_of_known_sizes(self):
         rng = random.Random(1)
+        # Ranks from exact binomial sums; 5000 values overflow a float binomial coefficient.
         for quantile, n, low_rank, high_rank in ((0.5, 6, 1, 6), (0.5, 20, 6, 15), (0.5, 40, 14, 27),
-                                                 (0.5, 100, 40, 61), (0.99, 600, 589, 599)):
+                                                 (0.5, 100, 40, 61), (0.99, 600, 589, 599),
+                                                 (0.99, 5000, 4936, 4964)):
             with self.subTest(quantile=quantile, n=n):
                 sample = [rng.random() for _ in range(n)]
                 ordered = sorted(sample)
