@@ -1,8 +1,8 @@
 // Times a program's start from the outside: first_pixels <program> [<args>…]
 // forks and starts the program, watches the X server for its main window (the
 // first top-level window mapped at the game's width), and reads the window's
-// panel back from the screen until it has not changed for a settle time. It
-// then prints "pixels <pid> <fork's CLOCK_MONOTONIC ns> <ns from fork to the
+// panel back from the screen each time the X server reports drawing on it,
+// until it has not changed for a settle time. It then prints "pixels <pid> <fork's CLOCK_MONOTONIC ns> <ns from fork to the
 // panel's last change>" and
 // waits for a line on stdin (the reader's cue that it has looked at the
 // process) before it kills the program.
@@ -10,11 +10,14 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -43,6 +46,12 @@ std::uint64_t fnv1a(const XImage *image)
     return hash;
 }
 
+bool overlaps(const XRectangle &area, const QRect &rect)
+{
+    return area.x < rect.right() + 1 && rect.left() < area.x + area.width && area.y < rect.bottom() + 1
+        && rect.top() < area.y + area.height;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -54,6 +63,11 @@ int main(int argc, char **argv)
     Display *display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "first_pixels: no X display\n");
+        return 2;
+    }
+    int damageEvent = 0, damageError = 0;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "first_pixels: the X server has no DAMAGE extension\n");
         return 2;
     }
     const Window root = DefaultRootWindow(display);
@@ -68,9 +82,9 @@ int main(int argc, char **argv)
         _exit(127);
     }
 
-    int panelX = 0, panelY = 0;
-    bool found = false;
-    while (!found) {
+    Window window = 0;
+    QRect onScreen, inWindow;
+    while (!window) {
         XEvent event;
         XNextEvent(display, &event);
         if (event.type != MapNotify || event.xmap.override_redirect)
@@ -78,29 +92,52 @@ int main(int argc, char **argv)
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display, event.xmap.window, &attributes) || attributes.width != WindowWidth)
             continue;
-        panelX = attributes.x + Panel.left();
-        panelY = attributes.y + attributes.height - ClientHeight + Panel.top();
-        found = true;
+        window = event.xmap.window;
+        inWindow = Panel.translated(0, attributes.height - ClientHeight);
+        onScreen = inWindow.translated(attributes.x, attributes.y);
     }
+    // Told of every drawing, the watcher reads the screen only when something
+    // was drawn: polling it would take the CPU from the program it times and
+    // see a change only at its next poll.
+    XDamageCreate(display, window, XDamageReportRawRectangles);
 
     // The screen is read, not the window: what counts is what a player sees.
-    std::uint64_t shown = 0;
+    const auto panelHash = [&] {
+        XImage *image = XGetImage(display, root, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height(),
+                                  AllPlanes, ZPixmap);
+        if (!image)
+            return std::uint64_t(0);
+        const std::uint64_t hash = fnv1a(image);
+        XDestroyImage(image);
+        return hash;
+    };
+    // Drawn before the watch began, the panel counts as changed now.
+    std::uint64_t shown = panelHash();
     long long changed = monotonicNs();
     for (;;) {
         const long long now = monotonicNs();
-        XImage *image = XGetImage(display, root, panelX, panelY, Panel.width(), Panel.height(), AllPlanes, ZPixmap);
-        if (image) {
-            const std::uint64_t hash = fnv1a(image);
-            XDestroyImage(image);
+        bool drawn = false;
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == damageEvent + XDamageNotify)
+                drawn = drawn || overlaps(reinterpret_cast<XDamageNotifyEvent &>(event).area, inWindow);
+        }
+        if (drawn) {
+            const std::uint64_t hash = panelHash();
             if (hash != shown) {
                 shown = hash;
                 changed = now;
             }
         }
-        if (now - changed >= SettleNs || now - forked >= GiveUpNs)
+        const long long left = std::min(changed + SettleNs, forked + GiveUpNs) - monotonicNs();
+        if (left <= 0)
             break;
-        const timespec pause{0, 1'000'000};
-        nanosleep(&pause, nullptr);
+        // Reading the screen may have queued more reports; the socket would not tell of them.
+        if (XQLength(display) > 0)
+            continue;
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, int(left / 1'000'000) + 1);
     }
     std::printf("pixels %d %lld %lld\n", int(pid), forked, changed - forked);
     std::fflush(stdout);

@@ -4,7 +4,7 @@
 # key to screen, the game clock and registration.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPEKARUN_BENCH=ON >/dev/null
 cmake --build build-bench --target pekarun-traced bare_window first_pixels registration_bench
 source tests/e2e/xsession.sh

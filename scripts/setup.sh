@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs from Debian whatever the build, the game and its tests need; does nothing when all is there.
 #   bash scripts/setup.sh package   also what building and checking the Debian package needs
+#   bash scripts/setup.sh bench     also what the benchmark's programs need
 set -euo pipefail
 
 packages=(
@@ -12,9 +13,10 @@ packages=(
     util-linux desktop-file-utils appstream
     libqt6sql6-sqlite sqlite3
 )
-if [ "${1:-}" = package ]; then
-    packages+=(dpkg-dev file lintian)
-fi
+case "${1:-}" in
+    package) packages+=(dpkg-dev file lintian) ;;
+    bench) packages+=(libxdamage-dev) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
