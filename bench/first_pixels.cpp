@@ -2,10 +2,10 @@
 // forks and starts the program, watches the X server for its main window (the
 // first top-level window mapped at the game's width), and reads the window's
 // panel back from the screen each time the X server reports drawing on it,
-// until it has not changed for a settle time. It then prints "pixels <pid> <fork's CLOCK_MONOTONIC ns> <ns from fork to the
-// panel's last change>" and
-// waits for a line on stdin (the reader's cue that it has looked at the
-// process) before it kills the program.
+// until it has not changed for a settle time. It then prints
+// "pixels <pid> <fork's CLOCK_MONOTONIC ns> <ns from fork to the panel's last
+// change>" and waits for a line on stdin (the reader's cue that it has looked
+// at the process) before it kills the program.
 #include "MainWindowSize.h"
 
 #include <X11/Xlib.h>
@@ -44,12 +44,6 @@ std::uint64_t fnv1a(const XImage *image)
     for (long i = 0, n = long(image->bytes_per_line) * image->height; i < n; ++i)
         hash = (hash ^ bytes[i]) * 1099511628211ULL;
     return hash;
-}
-
-bool overlaps(const XRectangle &area, const QRect &rect)
-{
-    return area.x < rect.right() + 1 && rect.left() < area.x + area.width && area.y < rect.bottom() + 1
-        && rect.top() < area.y + area.height;
 }
 
 } // namespace
@@ -96,9 +90,9 @@ int main(int argc, char **argv)
         inWindow = Panel.translated(0, attributes.height - ClientHeight);
         onScreen = inWindow.translated(attributes.x, attributes.y);
     }
-    // Told of every drawing, the watcher reads the screen only when something
-    // was drawn: polling it would take the CPU from the program it times and
-    // see a change only at its next poll.
+    // Told of every drawing, the watcher reads the screen when something was
+    // drawn: reading it at its own pace, it saw a change only at its next read,
+    // and so later for one program than for another.
     XDamageCreate(display, window, XDamageReportRawRectangles);
 
     // The screen is read, not the window: what counts is what a player sees.
@@ -120,8 +114,10 @@ int main(int argc, char **argv)
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == damageEvent + XDamageNotify)
-                drawn = drawn || overlaps(reinterpret_cast<XDamageNotifyEvent &>(event).area, inWindow);
+            if (event.type == damageEvent + XDamageNotify) {
+                const XRectangle &area = reinterpret_cast<XDamageNotifyEvent &>(event).area;
+                drawn = drawn || inWindow.intersects(QRect(area.x, area.y, area.width, area.height));
+            }
         }
         if (drawn) {
             const std::uint64_t hash = panelHash();
