@@ -27,6 +27,10 @@ void trace(const char *what, int number = -1)
         std::fprintf(stderr, "%s %d %lld\n", what, number, ns);
 }
 
+// Stamped as the program's static objects are made: the libraries are loaded
+// and linked, and main is about to run.
+[[maybe_unused]] const bool loadedTraced = (trace("loaded"), true);
+
 // The memory read beside the process's resident size, at the same moment.
 constexpr int HeapDelayMs = 300;
 
@@ -48,6 +52,11 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // Sent as show() begins: the window is built and not yet mapped.
+        if (watched == m_window && event->type() == QEvent::Show) {
+            trace("shown");
+            return false;
+        }
         // A filter runs before the handler; to stamp the handler's end the
         // event is handled here and goes no further.
         const bool repaint = watched == m_window && event->type() == QEvent::UpdateRequest;

@@ -138,7 +138,12 @@ def shared_objects(pid):
         return {fields[5] for fields in map(str.split, lines) if len(fields) > 5 and ".so" in os.path.basename(fields[5])}
 
 
-Start = collections.namedtuple("Start", "pixels_ms paint_ms rss_kib by_file rollup heap objects")
+Start = collections.namedtuple("Start", "pixels_ms paint_ms phases rss_kib by_file rollup heap objects")
+
+START_PHASES = ("fork to main: loading and linking the libraries",
+                "main to show(): Qt's set-up, building the window",
+                "show() to the end of the first paint: mapping the window, painting it",
+                "end of the first paint to the panel's last change on screen")
 
 
 def start_up(path):
@@ -148,10 +153,12 @@ def start_up(path):
     pid, pixels_ms = program.pixels()
     by_file, rollup = smaps(pid)
     objects = shared_objects(pid)
-    paint_ms = (program.wait_for("expose-end")[0] - program.started) / 1e6
+    loaded, shown, painted = ((program.wait_for(kind)[0] - program.started) / 1e6
+                              for kind in ("loaded", "shown", "expose-end"))
+    phases = (loaded, shown - loaded, painted - shown, pixels_ms - painted)
     heap = program.wait_for("heap")
     program.stop()
-    return Start(pixels_ms, paint_ms, rollup["Rss"], by_file, rollup, heap, objects)
+    return Start(pixels_ms, painted, phases, rollup["Rss"], by_file, rollup, heap, objects)
 
 
 def percentile(values, fraction):
@@ -266,6 +273,15 @@ def median_counter(starts, field):
 print()
 print(f"Load average (1, 5, 15 min): {' '.join(f'{v:.2f}' for v in load_before)} before the start-up pairs, "
       f"{' '.join(f'{v:.2f}' for v in os.getloadavg())} at the end.")
+print()
+print(f"Where the start-up goes (ms, medians of {pairs} runs each, taken phase by phase):")
+print()
+print("| phase | game | bare | game − bare |")
+print("|---|---:|---:|---:|")
+for index, phase in enumerate(START_PHASES):
+    game_phase = statistics.median(start.phases[index] for start in game_starts)
+    bare_phase = statistics.median(start.phases[index] for start in bare_starts)
+    print(f"| {phase} | {game_phase:.2f} | {bare_phase:.2f} | {game_phase - bare_phase:+.2f} |")
 print()
 print(f"Where the game's memory goes, 300 ms after its panel is up (KiB, medians of {pairs} runs each):")
 print()
