@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include <malloc.h>
@@ -71,6 +72,11 @@ public:
             trace("paint-end");
         } else if (exposed) {
             trace("expose-end");
+            // Counting instructions stops here, so that both programs are counted to the same point.
+            if (qEnvironmentVariableIsSet("PEKARUN_TRACE_EXIT_AT_FIRST_PAINT")) {
+                std::fflush(stderr);
+                std::_Exit(0);
+            }
             if (!m_heapTraced) {
                 m_heapTraced = true;
                 QTimer::singleShot(HeapDelayMs, [] { traceHeap(); });

@@ -12,7 +12,8 @@ namespace pekarun {
 /// exposure has, "tick <n> <ns>" after each timeout of the timer named Timer1
 /// (n from tickCount) and "start <ns>" after each click of the button named
 /// StartButton, all on CLOCK_MONOTONIC; and 300 ms after the first paint
-/// "heap <bytes in malloc's use> <of them mmapped> <arena bytes>".
+/// "heap <bytes in malloc's use> <of them mmapped> <arena bytes>". With
+/// PEKARUN_TRACE_EXIT_AT_FIRST_PAINT set, the program ends after "expose-end".
 void installBenchTrace(QWidget *window, std::function<int()> tickCount = {});
 
 } // namespace pekarun

@@ -11,8 +11,10 @@ import signal
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
+from callgrind_costs import read_costs
 from quantile_interval import quantile_interval
 
 folder, pairs, answers, ticks, registrations = sys.argv[1], *map(int, sys.argv[2:])
@@ -123,9 +125,7 @@ def smaps(pid):
         for line in lines:
             fields = line.split()
             if "-" in fields[0] and not fields[0].endswith(":"):
-                name = os.path.basename(fields[5]) if len(fields) > 5 else "[anonymous]"
-                if name in programs:
-                    name = "(the program itself)"
+                name = own_name(os.path.basename(fields[5]) if len(fields) > 5 else "[anonymous]")
             elif fields[0] == "Rss:":
                 by_file[name] += int(fields[1])
     with open(f"/proc/{pid}/smaps_rollup") as lines:
@@ -161,6 +161,24 @@ def start_up(path):
     return Start(pixels_ms, painted, phases, rollup["Rss"], by_file, rollup, heap, objects)
 
 
+def counted_start(path):
+    """Instructions by shared object and calls by function, counted by callgrind from the
+    program's start to the end of its first paint."""
+    with tempfile.TemporaryDirectory() as scratch:
+        output = os.path.join(scratch, "callgrind.out")
+        subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={output}", path], cwd=folder,
+                       env=dict(os.environ, PEKARUN_TRACE_EXIT_AT_FIRST_PAINT="1"), capture_output=True,
+                       timeout=300, check=True)
+        instructions, calls = read_costs(output)
+    return {own_name(os.path.basename(name or "?")): count for name, count in instructions.items()}, calls
+
+
+def glyph_work(calls):
+    """How often Qt loaded a glyph from FreeType, and how often FreeType rendered one."""
+    loads = sum(count for name, count in calls.items() if name.startswith("QFontEngineFT::loadGlyph("))
+    return loads, calls["FT_Render_Glyph"]
+
+
 def percentile(values, fraction):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
@@ -172,6 +190,13 @@ def interval_text(values, quantile):
 
 
 programs = {os.path.basename(game_path), os.path.basename(bare_path)}
+
+
+def own_name(name):
+    """Both programs' own files go by one name, so that they line up."""
+    return "(the program itself)" if name in programs else name
+
+
 rows = []
 
 
@@ -282,6 +307,25 @@ for index, phase in enumerate(START_PHASES):
     game_phase = statistics.median(start.phases[index] for start in game_starts)
     bare_phase = statistics.median(start.phases[index] for start in bare_starts)
     print(f"| {phase} | {game_phase:.2f} | {bare_phase:.2f} | {game_phase - bare_phase:+.2f} |")
+print()
+game_counted, bare_counted = counted_start(game_path), counted_start(bare_path)
+game_total, bare_total = sum(game_counted[0].values()), sum(bare_counted[0].values())
+print("Where the game's extra start-up work goes: instructions from the start to the end of the first")
+print("paint, one start of each under callgrind (millions; objects that differ by 0.05 or more):")
+print()
+print("| shared object | game | bare | game − bare |")
+print("|---|---:|---:|---:|")
+objects = sorted(set(game_counted[0]) | set(bare_counted[0]), key=lambda name: bare_counted[0][name] - game_counted[0][name])
+for name in objects:
+    game_count, bare_count = game_counted[0][name], bare_counted[0][name]
+    if abs(game_count - bare_count) >= 50_000:
+        print(f"| {name} | {game_count / 1e6:.2f} | {bare_count / 1e6:.2f} | {(game_count - bare_count) / 1e6:+.2f} |")
+print(f"| all | {game_total / 1e6:.2f} | {bare_total / 1e6:.2f} | {(game_total - bare_total) / 1e6:+.2f} "
+      f"({game_total / bare_total - 1:+.1%}) |")
+print()
+(game_loads, game_renders), (bare_loads, bare_renders) = glyph_work(game_counted[1]), glyph_work(bare_counted[1])
+print(f"Glyphs loaded from FreeType: {game_loads} in the game, {bare_loads} in the bare window; "
+      f"of them rendered: {game_renders} and {bare_renders}.")
 print()
 print(f"Where the game's memory goes, 300 ms after its panel is up (KiB, medians of {pairs} runs each):")
 print()

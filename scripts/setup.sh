@@ -15,7 +15,7 @@ packages=(
 )
 case "${1:-}" in
     package) packages+=(dpkg-dev file lintian) ;;
-    bench) packages+=(libxdamage-dev) ;;
+    bench) packages+=(libxdamage-dev valgrind) ;;
 esac
 
 missing=()
