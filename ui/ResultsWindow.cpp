@@ -5,6 +5,7 @@
 #include "DesignLook.h"
 #include "HistoryKeeper.h"
 #include "HistoryView.h"
+#include "QuizGame.h"
 #include "ReactionChartModule.h"
 #include "ReactionStats.h"
 
@@ -181,7 +182,8 @@ QWidget *ResultsWindow::buildReactionPage(bool anyFinished)
 {
     auto *page = new QWidget;
     auto *pageLayout = new QVBoxLayout(page);
-    EmptyLabel = noteLabel(QStringLiteral("まだ終わったゲームがありません。\n50問を答え終えると、ここに成績が出ます。"),
+    EmptyLabel = noteLabel(QStringLiteral("まだ終わったゲームがありません。\n%1問を答え終えると、ここに成績が出ます。")
+                               .arg(QuizGame::QuestionsPerGame),
                            "EmptyLabel");
     EmptyLabel->setAlignment(Qt::AlignCenter);
     EmptyLabel->setFrameStyle(QFrame::Box | QFrame::Sunken);
