@@ -6,6 +6,7 @@
 #include "DesignLook.h"
 #include "HistoryCsv.h"
 #include "HistoryKeeper.h"
+#include "ResultsParts.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -19,34 +20,13 @@ namespace pekarun {
 
 namespace {
 
-const QString Missing = QStringLiteral("－");
 constexpr int RangeDays[] = {7, 30, 0}; // 0: every day
-
-QString milliseconds(std::optional<double> ms)
-{
-    return ms ? QStringLiteral("%1 ms").arg(*ms, 0, 'f', 0) : Missing;
-}
-
-QLabel *plainLabel(const char *name)
-{
-    auto *label = new QLabel;
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 /// A day without an effect says how many timed right answers it lacks.
 QString tooFew(const EffectSummary &effect)
 {
     return QStringLiteral("答えが不足（あと%1問）")
         .arg(std::max(effect.congruent.answersStillNeeded(), effect.incongruent.answersStillNeeded()));
-}
-
-void setCell(QTableWidget *table, int row, int column, const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    table->setItem(row, column, item);
 }
 
 } // namespace
@@ -60,19 +40,19 @@ HistoryView::HistoryView(QWidget *parent, HistoryKeeper *keeper, QDate today, co
     setObjectName(QStringLiteral("HistoryView"));
 
     auto *rangeRow = new QHBoxLayout;
-    QLabel *rangeLabel = plainLabel("RangeLabel");
+    QLabel *rangeLabel = plainLabel(QString(), "RangeLabel");
     rangeLabel->setText(QStringLiteral("期間 ："));
     RangeBox = new QComboBox;
     RangeBox->setObjectName(QStringLiteral("RangeBox"));
     RangeBox->addItems({QStringLiteral("直近7日"), QStringLiteral("直近30日"), QStringLiteral("すべての日")});
-    TotalLabel = plainLabel("TotalLabel");
+    TotalLabel = plainLabel(QString(), "TotalLabel");
     rangeRow->addWidget(rangeLabel);
     rangeRow->addWidget(RangeBox);
     rangeRow->addSpacing(16);
     rangeRow->addWidget(TotalLabel);
     rangeRow->addStretch();
 
-    StateLabel = plainLabel("StateLabel");
+    StateLabel = plainLabel(QString(), "StateLabel");
     StateLabel->setWordWrap(true);
     StateLabel->setVisible(false);
     setColor(StateLabel, QPalette::WindowText, clRed);
@@ -94,7 +74,7 @@ HistoryView::HistoryView(QWidget *parent, HistoryKeeper *keeper, QDate today, co
     DaysTable->verticalHeader()->hide();
     DaysTable->setMinimumHeight(120);
 
-    QLabel *legend = plainLabel("LegendLabel");
+    QLabel *legend = plainLabel(QString(), "LegendLabel");
     legend->setWordWrap(true);
     legend->setText(QStringLiteral("●と縦線：その日の干渉効果（終えたゲームをまとめたもの）と95%区間。"
                                    "×：一致・不一致それぞれ時間のある正解が%1問に満たない日。")
@@ -187,15 +167,12 @@ void HistoryView::showRange(int index)
     for (int row = 0; row < int(shown.size()); ++row) {
         const DaySummary &day = shown[shown.size() - 1 - row];
         const std::optional<Interval> interval = day.effect.effectIntervalMs;
-        const std::optional<double> accuracy = day.accuracy();
         setCell(DaysTable, row, 0, day.day.toString(QStringLiteral("yyyy/MM/dd")));
         setCell(DaysTable, row, 1, QString::number(day.games));
-        setCell(DaysTable, row, 2, interval ? milliseconds(day.effect.effectMs) : tooFew(day.effect));
-        setCell(DaysTable, row, 3,
-                interval ? QStringLiteral("%1 ～ %2 ms").arg(interval->low, 0, 'f', 0).arg(interval->high, 0, 'f', 0) : Missing);
-        setCell(DaysTable, row, 4, milliseconds(day.medianRightMs));
-        setCell(DaysTable, row, 5,
-                accuracy ? QStringLiteral("%1% (%2/%3)").arg(*accuracy * 100, 0, 'f', 0).arg(day.right).arg(day.answers) : Missing);
+        setCell(DaysTable, row, 2, interval ? millisecondsText(day.effect.effectMs) : tooFew(day.effect));
+        setCell(DaysTable, row, 3, rangeText(interval));
+        setCell(DaysTable, row, 4, millisecondsText(day.medianRightMs));
+        setCell(DaysTable, row, 5, accuracyText(day.accuracy(), day.right, day.answers));
     }
 }
 

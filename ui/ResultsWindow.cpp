@@ -7,6 +7,7 @@
 #include "HistoryView.h"
 #include "QuizGame.h"
 #include "ReactionChartModule.h"
+#include "ResultsParts.h"
 #include "ReactionStats.h"
 
 #include <QComboBox>
@@ -24,37 +25,21 @@ namespace pekarun {
 
 namespace {
 
-const QString Missing = QStringLiteral("－");
 /// The size the window asks for; a smaller screen gets less, and the pages scroll.
 constexpr QSize PreferredSize(760, 620);
 constexpr int ChartHeight = 240;
 
-QString milliseconds(double ms)
-{
-    return QStringLiteral("%1 ms").arg(ms, 0, 'f', 0);
-}
-
-QString rangeText(const Interval &interval)
-{
-    return QStringLiteral("%1 ～ %2 ms").arg(interval.low, 0, 'f', 0).arg(interval.high, 0, 'f', 0);
-}
-
 QString medianText(const ConditionSummary &condition)
 {
-    if (!condition.medianMs)
-        return Missing;
-    QString text = milliseconds(*condition.medianMs);
-    if (condition.medianIntervalMs)
-        text += QStringLiteral("（%1）").arg(rangeText(*condition.medianIntervalMs));
+    QString text = millisecondsText(condition.medianMs);
+    if (condition.medianMs && condition.medianIntervalMs)
+        text += QStringLiteral("（%1）").arg(rangeText(condition.medianIntervalMs));
     return text;
 }
 
 QString accuracy(const ConditionSummary &condition)
 {
-    const std::optional<double> rate = condition.accuracy();
-    if (!rate)
-        return Missing;
-    return QStringLiteral("%1% (%2/%3)").arg(*rate * 100, 0, 'f', 0).arg(condition.right).arg(condition.answers);
+    return accuracyText(condition.accuracy(), condition.right, condition.answers);
 }
 
 /// What the effect still waits for, in timed right answers per condition.
@@ -66,17 +51,6 @@ QString stillNeeded(const EffectSummary &summary)
     if (const int needed = summary.incongruent.answersStillNeeded())
         parts << QStringLiteral("不一致の正解あと%1問").arg(needed);
     return QStringLiteral("表示まで：") + parts.join(QStringLiteral("、"));
-}
-
-/// A label for text the window writes itself or takes from the answers; never
-/// read as rich text.
-QLabel *plainLabel(const QString &text, const char *name = nullptr)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    if (name)
-        label->setObjectName(QLatin1String(name));
-    return label;
 }
 
 QLabel *noteLabel(const QString &text, const char *name)
@@ -98,14 +72,6 @@ QTableWidget *newTable(const char *name, int rows, int columns)
     table->horizontalHeader()->setFont(designFont(12));
     table->verticalHeader()->setFont(designFont(12));
     return table;
-}
-
-QTableWidgetItem *setCell(QTableWidget *table, int row, int column, const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    table->setItem(row, column, item);
-    return item;
 }
 
 QWidget *newChartView(const char *name)
@@ -214,19 +180,19 @@ QWidget *ResultsWindow::buildReactionPage(bool anyFinished)
     grid->addWidget(plainLabel(QStringLiteral("正解率"), "AccuracyTitle"), 0, 2);
     grid->addWidget(plainLabel(QStringLiteral("一致"), "CongruentTitle"), 1, 0);
     grid->addWidget(plainLabel(QStringLiteral("不一致"), "IncongruentTitle"), 2, 0);
-    CongruentMedian = plainLabel(Missing, "CongruentMedian");
-    IncongruentMedian = plainLabel(Missing, "IncongruentMedian");
-    CongruentAccuracy = plainLabel(Missing, "CongruentAccuracy");
-    IncongruentAccuracy = plainLabel(Missing, "IncongruentAccuracy");
+    CongruentMedian = plainLabel(NoFigure, "CongruentMedian");
+    IncongruentMedian = plainLabel(NoFigure, "IncongruentMedian");
+    CongruentAccuracy = plainLabel(NoFigure, "CongruentAccuracy");
+    IncongruentAccuracy = plainLabel(NoFigure, "IncongruentAccuracy");
     grid->addWidget(CongruentMedian, 1, 1);
     grid->addWidget(IncongruentMedian, 2, 1);
     grid->addWidget(CongruentAccuracy, 1, 2);
     grid->addWidget(IncongruentAccuracy, 2, 2);
     grid->addWidget(plainLabel(QStringLiteral("差（不一致－一致）"), "EffectTitle"), 3, 0);
-    EffectValue = plainLabel(Missing, "EffectValue");
+    EffectValue = plainLabel(NoFigure, "EffectValue");
     grid->addWidget(EffectValue, 3, 1, 1, 2);
     grid->addWidget(plainLabel(QStringLiteral("差の95%区間"), "IntervalTitle"), 4, 0);
-    EffectInterval = plainLabel(Missing, "EffectInterval");
+    EffectInterval = plainLabel(NoFigure, "EffectInterval");
     grid->addWidget(EffectInterval, 4, 1, 1, 2);
     LeftOutLabel = plainLabel(QString(), "LeftOutLabel");
     grid->addWidget(LeftOutLabel, 5, 0, 1, 3);
@@ -341,8 +307,8 @@ void ResultsWindow::showSummary(const QList<AnswerRecord> &answers)
     IncongruentMedian->setText(medianText(summary.incongruent));
     CongruentAccuracy->setText(accuracy(summary.congruent));
     IncongruentAccuracy->setText(accuracy(summary.incongruent));
-    EffectValue->setText(summary.effectMs ? milliseconds(*summary.effectMs) : stillNeeded(summary));
-    EffectInterval->setText(summary.effectIntervalMs ? rangeText(*summary.effectIntervalMs) : Missing);
+    EffectValue->setText(summary.effectMs ? millisecondsText(summary.effectMs) : stillNeeded(summary));
+    EffectInterval->setText(rangeText(summary.effectIntervalMs));
     LeftOutLabel->setText(QStringLiteral("集計から除いた回答：%1問（%2 ms 未満の押し下げとキーリピート）")
                               .arg(summary.leftOut)
                               .arg(AnticipationFloorMs));
@@ -356,14 +322,14 @@ void ResultsWindow::showGameEffects()
         const EffectSummary &summary = games[row].summary;
         setCell(GameEffects, row, 0, QStringLiteral("%1回目").arg(games[row].gameNumber));
         const QString effect = summary.effectIntervalMs
-            ? QStringLiteral("%1（%2）").arg(milliseconds(*summary.effectMs), rangeText(*summary.effectIntervalMs))
+            ? QStringLiteral("%1（%2）").arg(millisecondsText(summary.effectMs), rangeText(summary.effectIntervalMs))
             : QStringLiteral("区間なし：時間のある正解 一致%1問・不一致%2問")
                   .arg(summary.congruent.timedRight)
                   .arg(summary.incongruent.timedRight);
         setCell(GameEffects, row, 1, effect);
         const int right = summary.congruent.right + summary.incongruent.right;
         const int all = summary.congruent.answers + summary.incongruent.answers;
-        setCell(GameEffects, row, 2, all ? QStringLiteral("%1%").arg(right * 100 / all) : Missing);
+        setCell(GameEffects, row, 2, all ? QStringLiteral("%1%").arg(right * 100 / all) : NoFigure);
     }
     if (reactionChartModule().isLoaded())
         reactionChartModule().plotEffects(TrendView, games);
@@ -399,7 +365,7 @@ void ResultsWindow::setGridCell(int row, int column, const CellSummary &cell)
         setCell(GridTable, row, column, QString());
         return;
     }
-    const QString median = cell.medianMs ? milliseconds(*cell.medianMs) : Missing;
+    const QString median = millisecondsText(cell.medianMs);
     QTableWidgetItem *item = setCell(GridTable, row, column,
                                      QStringLiteral("%1\n%2問（誤答%3）").arg(median).arg(cell.timedRight).arg(cell.errors));
     if (cell.timedRight < MinTimedRightAnswers) {

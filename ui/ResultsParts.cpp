@@ -1,0 +1,41 @@
+#include "ResultsParts.h"
+
+#include <QLabel>
+#include <QTableWidget>
+
+namespace pekarun {
+
+QLabel *plainLabel(const QString &text, const char *name)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    if (name)
+        label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QTableWidgetItem *setCell(QTableWidget *table, int row, int column, const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    table->setItem(row, column, item);
+    return item;
+}
+
+QString millisecondsText(std::optional<double> ms)
+{
+    return ms ? QStringLiteral("%1 ms").arg(*ms, 0, 'f', 0) : NoFigure;
+}
+
+QString rangeText(std::optional<Interval> interval)
+{
+    return interval ? QStringLiteral("%1 ～ %2 ms").arg(interval->low, 0, 'f', 0).arg(interval->high, 0, 'f', 0)
+                    : NoFigure;
+}
+
+QString accuracyText(std::optional<double> rate, int right, int answers)
+{
+    return rate ? QStringLiteral("%1% (%2/%3)").arg(*rate * 100, 0, 'f', 0).arg(right).arg(answers) : NoFigure;
+}
+
+} // namespace pekarun
