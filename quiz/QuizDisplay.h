@@ -2,7 +2,13 @@
 
 #include "QuizColors.h"
 
+#include <QString>
+
 namespace pekarun {
+
+/// The line break of the end-of-game summary: LF then CR, the order the original
+/// program wrote them.
+inline const QString SummaryLineBreak = QStringLiteral("\n\r");
 
 /// The seam between the game and its window: every step the game asks the
 /// window to show or to do, in the order the game calls them.
@@ -17,7 +23,7 @@ public:
     virtual void showVerdict(const QString &mark) = 0;
     virtual void showRemaining(const QString &text) = 0;
     virtual void showRightRate(const QString &text) = 0;
-    /// The summary's line breaks are the byte pair 0x0A 0x0D.
+    /// The summary's lines are parted by SummaryLineBreak.
     virtual void showEndLook(const QString &summary) = 0;
     virtual void disableAnswerButtons() = 0;
     virtual void showIdleLook() = 0;

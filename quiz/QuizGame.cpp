@@ -143,10 +143,9 @@ void QuizGame::EndGame()
 
 QString QuizGame::summary() const
 {
-    // The line breaks are LF then CR, the order the original program wrote them.
-    const QString lineBreak = QStringLiteral("\n\r");
-    return QStringLiteral("お疲れ様でした。") + lineBreak + QStringLiteral("Time : %1分%2秒").arg(m_playTime / 60).arg(m_playTime % 60)
-        + lineBreak + QStringLiteral("Score : %1").arg(m_score);
+    return QStringLiteral("お疲れ様でした。") + SummaryLineBreak
+        + QStringLiteral("Time : %1分%2秒").arg(m_playTime / 60).arg(m_playTime % 60) + SummaryLineBreak
+        + QStringLiteral("Score : %1").arg(m_score);
 }
 
 quint32 utcMillisOfDayNow()

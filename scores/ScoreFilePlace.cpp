@@ -31,11 +31,11 @@ bool canBeWritten(const QString &dataFile)
 
 QString chooseDataFile(const QString &programFolder, const QString &userDataFolder)
 {
-    const QString beside = QDir(programFolder).filePath(QStringLiteral("Data.dat"));
+    const QString beside = QDir(programFolder).filePath(ScoreFileName);
     if (canBeWritten(beside))
         return beside;
 
-    const QString own = QDir(userDataFolder).filePath(QStringLiteral("pekarun/Data.dat"));
+    const QString own = QDir(userDataFolder).filePath(QStringLiteral("pekarun/") + ScoreFileName);
     QByteArray tables;
     if (!QFileInfo(own).exists() && !QFileInfo(own).isSymLink()
         && readRegularFile(beside, tables) == ReadResult::Read && QDir().mkpath(QFileInfo(own).path())) {

@@ -4,6 +4,8 @@
 
 namespace pekarun {
 
+inline const QString ScoreFileName = QStringLiteral("Data.dat");
+
 /// Where a copy of the game keeps its score file. A copy run from a folder of the
 /// player's keeps Data.dat beside the program. An installed copy, whose folder holds
 /// no Data.dat that can be written and cannot be written itself, keeps the player's

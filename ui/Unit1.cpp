@@ -5,6 +5,7 @@
 #include "HistoryKeeper.h"
 #include "MainWindowSize.h"
 #include "ResultsModule.h"
+#include "ScoreFilePlace.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
@@ -229,7 +230,7 @@ void TForm1::buildControls()
 
 void TForm1::FormCreate()
 {
-    m_dataFile = m_exeDir + QStringLiteral("Data.dat");
+    m_dataFile = m_exeDir + ScoreFileName;
     unlockCheck();
 }
 
@@ -420,7 +421,7 @@ void TForm1::showEndLook(const QString &summary)
     ColorLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ColorLabel->move(150, ColorLabel->y());
     // Each LF CR pair of the summary is one line break on screen.
-    ColorLabel->setText(QString(summary).replace(QStringLiteral("\n\r"), QStringLiteral("\n")));
+    ColorLabel->setText(QString(summary).replace(SummaryLineBreak, QStringLiteral("\n")));
 }
 
 void TForm1::disableAnswerButtons()
