@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QStandardPaths>
 
 #ifdef PEKARUN_BENCH_TRACE
@@ -20,8 +22,13 @@ using namespace pekarun;
 static QIcon programIcon()
 {
     QIcon icon;
-    for (int size : {16, 32})
-        icon.addFile(QStringLiteral(":/icons/pekarun-%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 32}) {
+        // Told the format and not to guess it, the reader loads no image format
+        // plugin to ask whether it reads PNGs better than Qt's own reader.
+        QImageReader reader(QStringLiteral(":/icons/pekarun-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     return icon;
 }
 

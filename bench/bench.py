@@ -170,7 +170,11 @@ def counted_start(path):
                        env=dict(os.environ, PEKARUN_TRACE_EXIT_AT_FIRST_PAINT="1"), capture_output=True,
                        timeout=300, check=True)
         instructions, calls = read_costs(output)
-    return {own_name(os.path.basename(name or "?")): count for name, count in instructions.items()}, calls
+    # Counted, so that an object only one of the programs loads counts 0 in the other.
+    by_object = collections.Counter()
+    for name, count in instructions.items():
+        by_object[own_name(os.path.basename(name or "?"))] += count
+    return by_object, calls
 
 
 def glyph_work(calls):

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "ApplicationStyle.h"
 #include "DesignLook.h"
 
 #include <QEvent>
@@ -40,6 +41,7 @@ TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Pekarun"));
+    setStyle(new ApplicationStyle);
     installEventFilter(new QtTextsOnFirstInput(this));
 }
 

@@ -18,6 +18,12 @@ for _ in $(seq 100); do
 done
 icon_sizes=$(xprop -id "$main" _NET_WM_ICON | grep -o "Icon ([0-9]* x [0-9]*)" | tr '\n' ' ')
 [ "$icon_sizes" = "Icon (16 x 16) Icon (32 x 32) " ] || { echo "the main window's icon has sizes: $icon_sizes" >&2; exit 1; }
+# Neither the icon nor the menu bar's hidden overflow button needs an image
+# format plugin: Qt's own reader reads their PNGs.
+if grep "/imageformats/" "/proc/$GAME_PID/maps" >&2; then
+    echo "the first screen loaded the image format plugins above" >&2
+    exit 1
+fi
 
 # Focus starts in the style box; Tab goes to the start button (the advanced
 # box is hidden), and Space presses it.
