@@ -21,7 +21,7 @@ void ApplicationStyle::polish(QWidget *widget)
 {
     QProxyStyle::polish(widget);
     auto *button = qobject_cast<QToolButton *>(widget);
-    if (button && button->icon().isNull() && qobject_cast<QMenuBar *>(button->parentWidget()))
+    if (button && button->objectName() == QLatin1String("qt_menubar_ext_button") && button->icon().isNull())
         button->installEventFilter(this);
 }
 
