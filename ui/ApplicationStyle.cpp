@@ -8,8 +8,8 @@ namespace pekarun {
 
 // Every menu bar makes that button, hidden, and asks for its icon at once. The
 // icon is a PNG, and Qt asks every image format plugin whether it reads PNGs
-// before it uses its own reader: three libraries loaded before the first paint
-// for a button that, on a window of this size, never shows.
+// before it uses its own reader: three plugins and libjpeg loaded before the
+// first paint, for a button that on a window of this size never shows.
 QIcon ApplicationStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const
 {
     if (icon == SP_ToolBarHorizontalExtensionButton && option == nullptr && qobject_cast<const QMenuBar *>(widget))
