@@ -80,7 +80,8 @@ CellSummary cellOf(const QList<AnswerRecord> &answers)
 
 bool countsInStatistics(const AnswerRecord &answer)
 {
-    return !answer.autoRepeat && !(answer.reactionMs && *answer.reactionMs < AnticipationFloorMs);
+    const auto plausible = [](double ms) { return ms >= AnticipationFloorMs && ms <= ReactionCeilingMs; };
+    return !answer.autoRepeat && (!answer.reactionMs || plausible(*answer.reactionMs));
 }
 
 std::optional<double> ConditionSummary::accuracy() const

@@ -15,12 +15,18 @@ struct Interval {
 /// word could be read: a guess, not a reaction.
 inline constexpr double AnticipationFloorMs = 150;
 
+/// A question waits for its answer without limit: a press later than this
+/// came from a player who had turned away, not a reaction to the word. The
+/// bound also keeps every median and interval finite, whatever a file holds.
+inline constexpr double ReactionCeilingMs = 60000;
+
 /// Each condition needs this many timed right answers before the effect and
 /// its interval are shown.
 inline constexpr int MinTimedRightAnswers = 5;
 
-/// Whether an answer enters any statistic: auto-repeats and presses under the
-/// floor are left out of accuracies, medians and intervals alike.
+/// Whether an answer enters any statistic: auto-repeats and times under the
+/// floor, over the ceiling or not finite are left out of accuracies, medians
+/// and intervals alike.
 bool countsInStatistics(const AnswerRecord &answer);
 
 /// Reaction times are taken from right answers only, as is usual for this

@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 using namespace pekarun;
 
 namespace {
@@ -61,6 +64,8 @@ private Q_SLOTS:
     void effectWaitsForFiveTimedRightAnswersEach_data();
     void effectWaitsForFiveTimedRightAnswersEach();
     void anticipationsAndRepeatsCountInNoStatistic();
+    void implausibleTimesCountInNoStatistic_data();
+    void implausibleTimesCountInNoStatistic();
     void gridByWordAndInk();
     void gridMarginsByInkAndByWord();
 };
@@ -264,6 +269,42 @@ void TestReactionStats::anticipationsAndRepeatsCountInNoStatistic()
     QCOMPARE(atFloor.congruent.timedRight, 6);
     QVERIFY(countsInStatistics(answer(Red, Red, true, std::nullopt)));
     QVERIFY(!countsInStatistics(answer(Red, Red, true, std::nullopt, true)));
+}
+
+void TestReactionStats::implausibleTimesCountInNoStatistic_data()
+{
+    QTest::addColumn<double>("ms");
+    QTest::addColumn<bool>("counts");
+
+    QTest::newRow("the ceiling itself") << ReactionCeilingMs << true;
+    QTest::newRow("just over the ceiling") << std::nextafter(ReactionCeilingMs, 1e9) << false;
+    QTest::newRow("finite, but a sum of two overflows") << 1e308 << false;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << false;
+    QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity() << false;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << false;
+}
+
+// A time from a file may be anything: one the game could not have measured
+// moves no figure, and every figure stays finite.
+void TestReactionStats::implausibleTimesCountInNoStatistic()
+{
+    QFETCH(double, ms);
+    QFETCH(bool, counts);
+
+    const QList<AnswerRecord> timed = congruent({400, 410, 420, 430, 440, 450}) + incongruent({500, 510, 520, 530, 540, 550});
+    // Two of them in each condition: a median of an even count adds two times.
+    const QList<AnswerRecord> odd = congruent({ms, ms}) + incongruent({ms, ms});
+    const EffectSummary s = summarizeEffect(timed + odd);
+    QCOMPARE(countsInStatistics(odd[0]), counts);
+    QCOMPARE(s.leftOut, counts ? 0 : 4);
+    QCOMPARE(s.congruent.timedRight, counts ? 8 : 6);
+    QVERIFY(s.effectMs && std::isfinite(*s.effectMs));
+    QVERIFY(std::isfinite(s.effectIntervalMs->low) && std::isfinite(s.effectIntervalMs->high));
+    if (!counts) {
+        const EffectSummary plain = summarizeEffect(timed);
+        QCOMPARE(s.effectMs, plain.effectMs);
+        QCOMPARE(s.effectIntervalMs->high, plain.effectIntervalMs->high);
+    }
 }
 
 void TestReactionStats::gridByWordAndInk()
