@@ -118,7 +118,8 @@ void ScoreFile::Edit(const std::function<void(ScoreFile &copy)> &edit)
     const QByteArray edited = copy.m_copy->text.bytes();
     if (exists && edited == bytes)
         return;
-    if (!writeStoredBytes(target, edited))
+    // The reader would refuse the file, and both tables would be lost with it.
+    if (edited.size() > MaxScoreFileBytes || !writeStoredBytes(target, edited))
         throw EIniFileException(m_dataFile);
 }
 
