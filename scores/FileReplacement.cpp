@@ -61,9 +61,9 @@ void removeLeftovers(const QFileInfo &target)
     ::closedir(entries);
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
+bool writeAll(int fd, const QByteArray &bytes, qsizetype from = 0)
 {
-    qsizetype done = 0;
+    qsizetype done = from;
     while (done < bytes.size()) {
         const ssize_t written = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
         if (written < 0 && errno == EINTR)
@@ -124,6 +124,26 @@ Replacement writeTemporaryAndRename(const QByteArray &target, const QByteArray &
     return isRefusal(error) ? Replacement::WouldChangeTheFile : Replacement::Failed;
 }
 
+// Room for the new size, so that a full disk fails before the first byte changes. Where
+// the file system has no fallocate (network and FUSE ones often), the bytes past the old
+// end are written first instead: glibc's emulation of posix_fallocate reads the file, which
+// a write-only descriptor refuses.
+bool reserveRoom(int fd, const QByteArray &bytes, off_t oldSize)
+{
+    int reserved = -1;
+    do
+        reserved = ::fallocate(fd, 0, 0, off_t(bytes.size()));
+    while (reserved != 0 && errno == EINTR);
+    if (reserved == 0)
+        return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    if (bytes.size() <= oldSize || writeAll(fd, bytes, qsizetype(oldSize)))
+        return true;
+    (void)::ftruncate(fd, oldSize);
+    return false;
+}
+
 bool writeInPlace(const QByteArray &target, const QByteArray &bytes, const struct stat &existing)
 {
     const int fd = ::open(target.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -132,7 +152,7 @@ bool writeInPlace(const QByteArray &target, const QByteArray &bytes, const struc
     struct stat opened {};
     const bool sameFile = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == existing.st_dev
         && opened.st_ino == existing.st_ino;
-    const bool written = sameFile && (bytes.isEmpty() || ::posix_fallocate(fd, 0, off_t(bytes.size())) == 0)
+    const bool written = sameFile && (bytes.isEmpty() || reserveRoom(fd, bytes, opened.st_size))
         && writeAll(fd, bytes) && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fdatasync(fd) == 0;
     return ::close(fd) == 0 && written;
 }

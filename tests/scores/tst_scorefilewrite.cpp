@@ -1,3 +1,4 @@
+#include "RegularFile.h"
 #include "ScoreFile.h"
 #include "ScoreTestSupport.h"
 
@@ -36,6 +37,10 @@ private Q_SLOTS:
     void fullDiskLeavesTheFileAsItWasUntilThereIsRoom();
     void writeRemovesOnlyTheTemporaryFilesOfKilledWriters_data();
     void writeRemovesOnlyTheTemporaryFilesOfKilledWriters();
+    void writeThatWouldPassTheSizeLimitIsRefused_data();
+    void writeThatWouldPassTheSizeLimitIsRefused();
+    void inPlaceWriteWorksWhereTheFileSystemCannotReserveRoom_data();
+    void inPlaceWriteWorksWhereTheFileSystemCannotReserveRoom();
 
 private:
     QString dataFile() const { return m_dir->filePath(QStringLiteral("Data.dat")); }
@@ -403,6 +408,100 @@ void TestScoreFileWrite::writeRemovesOnlyTheTemporaryFilesOfKilledWriters()
     ScoreFile(dataFile()).WriteString(QStringLiteral("mode11"), QStringLiteral("name"), QStringLiteral("b"));
     QCOMPARE(fileBytes(dataFile()), QByteArray("[mode11]\r\nname=b\r\n"));
     QCOMPARE(QFileInfo::exists(m_dir->filePath(name)), !removed);
+}
+
+void TestScoreFileWrite::writeThatWouldPassTheSizeLimitIsRefused_data()
+{
+    QTest::addColumn<bool>("utf16");
+    QTest::addColumn<int>("over"); // bytes past the limit that the write would leave
+
+    QTest::newRow("one byte past the limit") << false << 1;
+    QTest::newRow("up to the limit") << false << 0;
+    // The limit is on the file's bytes, twice those of the text it is read as.
+    QTest::newRow("UTF-16 file, one character past the limit") << true << 2;
+    QTest::newRow("UTF-16 file, up to the limit") << true << 0;
+}
+
+// The reader refuses a file past the limit: a write that made one would lose both tables.
+void TestScoreFileWrite::writeThatWouldPassTheSizeLimitIsRefused()
+{
+    QFETCH(bool, utf16);
+    QFETCH(int, over);
+
+    constexpr qsizetype Room = 10;
+    const int unitSize = utf16 ? 2 : 1;
+    const QByteArray mark = utf16 ? QByteArray("\xFF\xFE") : QByteArray();
+    const QByteArray head("[mode11]\r\nname=a\r\n;");
+    const qsizetype padding = (MaxScoreFileBytes - Room - mark.size()) / unitSize - head.size() - 2;
+    const QByteArray text = head + QByteArray(padding, 'x') + "\r\n";
+    const QString units = QString::fromLatin1(text); // little-endian, as the machine holds it
+    const QByteArray before
+        = mark + (utf16 ? QByteArray(reinterpret_cast<const char *>(units.utf16()), units.size() * 2) : text);
+    QCOMPARE(before.size(), MaxScoreFileBytes - Room);
+    writeFileBytes(dataFile(), before);
+
+    const QString value(1 + (Room + over) / unitSize, u'v');
+    ScoreFile file(dataFile());
+    if (over > 0) {
+        try {
+            file.WriteString(QStringLiteral("mode11"), QStringLiteral("name"), value);
+            QFAIL("the write was made");
+        } catch (const EIniFileException &error) {
+            QCOMPARE(QString::fromUtf8(error.what()), writeFailedMessage(dataFile()));
+        }
+        QVERIFY(fileBytes(dataFile()) == before);
+        QCOMPARE(file.ReadString(QStringLiteral("mode11"), QStringLiteral("name"), QString()), QStringLiteral("a"));
+    } else {
+        file.WriteString(QStringLiteral("mode11"), QStringLiteral("name"), value);
+        QCOMPARE(QFileInfo(dataFile()).size(), MaxScoreFileBytes);
+        QCOMPARE(file.ReadString(QStringLiteral("mode11"), QStringLiteral("name"), QString()), value);
+    }
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("Data.dat")});
+}
+
+void TestScoreFileWrite::inPlaceWriteWorksWhereTheFileSystemCannotReserveRoom_data()
+{
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("the file grows") << QString(9000, u'x');
+    QTest::newRow("the file shrinks") << QStringLiteral("a");
+}
+
+// ramfs has no fallocate, as network and FUSE file systems often do not. A second
+// hard link makes the writer write in place. The file is larger than a block, so that
+// glibc's emulation of posix_fallocate would have to read it.
+void TestScoreFileWrite::inPlaceWriteWorksWhereTheFileSystemCannotReserveRoom()
+{
+    QFETCH(QString, value);
+
+    if (geteuid() != 0)
+        QSKIP("mounting a file system needs root");
+    const QString helper = copyHelperWhereAnyoneCanRunIt();
+    QVERIFY(!helper.isEmpty());
+    const QByteArray before("[mode11]\r\nname=" + QByteArray(5000, 'y') + "\r\nscore=100\r\n");
+    writeFileBytes(m_dir->filePath(QStringLiteral("before.dat")), before);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("disk")));
+
+    const QString script = QStringLiteral(
+        "mount -t ramfs ramfs \"$1/disk\" || exit 3\n"
+        "cp \"$1/before.dat\" \"$1/disk/Data.dat\"\n"
+        "ln \"$1/disk/Data.dat\" \"$1/disk/other.dat\"\n"
+        "status=0\n"
+        "\"$2\" \"$1/disk/Data.dat\" mode11 name \"$3\" || status=$?\n"
+        "cp \"$1/disk/other.dat\" \"$1/after.dat\"\n"
+        "ls -A \"$1/disk\" > \"$1/listing\"\n"
+        "exit $status\n");
+    QProcess process;
+    process.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                              QStringLiteral("sh"), m_dir->path(), helper, value});
+    QVERIFY(process.waitForFinished(-1));
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() == 3 || process.error() == QProcess::FailedToStart)
+        QSKIP("no mount namespace or ramfs here");
+
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardOutput().constData());
+    QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("after.dat"))),
+             QByteArray("[mode11]\r\nname=" + value.toLatin1() + "\r\nscore=100\r\n"));
+    QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("listing"))), QByteArray("Data.dat\nother.dat\n"));
 }
 
 QTEST_GUILESS_MAIN(TestScoreFileWrite)
