@@ -21,15 +21,20 @@ void HistoryKeeper::keepEndedGames(const AnswerLog &log, AnswerStyle style)
 {
     const QList<GameRecord> &games = log.games();
     for (; m_handedOver < games.size() && games[m_handedOver].outcome != GameOutcome::Playing; ++m_handedOver)
-        m_unwritten << StoredGame{games[m_handedOver].startedUtc, style, games[m_handedOver]};
-    if (m_unwritten.isEmpty())
+        m_waiting << StoredGame{games[m_handedOver].startedUtc, style, games[m_handedOver]};
+    storeWaitingGames();
+}
+
+void HistoryKeeper::storeWaitingGames()
+{
+    if (m_waiting.isEmpty())
         return;
+    // The program that held the file may be done, or the disk freed.
+    if (m_history && m_history->state().access != HistoryState::Access::Writable)
+        m_history.reset();
     GameHistory &target = history();
     // Each on its own: one game the history refuses must not hold back the others.
-    m_unwritten.removeIf([&target](const StoredGame &game) { return target.store(game); });
-    // A history that cannot be written now will not be in this run.
-    if (target.state().access != HistoryState::Access::Writable)
-        m_unwritten.clear();
+    m_waiting.removeIf([&target](const StoredGame &game) { return target.store(game); });
 }
 
 HistoryKeeper &programHistory()

@@ -17,9 +17,13 @@ public:
     explicit HistoryKeeper(QString path, Opener open = openGameHistory);
 
     /// Writes every game of log that has ended since the last call, played in
-    /// style, each in one transaction. A game the history could not take is
-    /// tried again with the next one while the history stays writable.
+    /// style, each in one transaction. A game the history could not take
+    /// waits in memory for the next try.
     void keepEndedGames(const AnswerLog &log, AnswerStyle style);
+    /// Tries again to write the games that wait, first opening the history
+    /// again when it could not be written before.
+    void storeWaitingGames();
+    qsizetype waitingGames() const { return m_waiting.size(); }
 
     GameHistory &history();
     /// Closes the history; the next use opens it again.
@@ -30,7 +34,7 @@ private:
     Opener m_open;
     std::unique_ptr<GameHistory> m_history;
     qsizetype m_handedOver = 0;
-    QList<StoredGame> m_unwritten;
+    QList<StoredGame> m_waiting;
 };
 
 /// The program's own history, at defaultHistoryPath(), closed when the

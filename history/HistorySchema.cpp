@@ -62,6 +62,11 @@ QSqlError migrateHistory(QSqlDatabase &database)
         if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
             return failed();
         const int version = query.value(0).toInt();
+        // Signed in the file: below zero it is no version of ours, and no step applies.
+        if (version < 0) {
+            query.exec(QStringLiteral("ROLLBACK"));
+            return QSqlError(QString(), QStringLiteral("user_version %1").arg(version), QSqlError::StatementError);
+        }
         if (version >= HistoryVersion) {
             query.exec(QStringLiteral("COMMIT"));
             return {};

@@ -9,13 +9,18 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QVariant>
+
+#include <unistd.h>
 
 namespace pekarun {
 
 namespace {
 
 // SQLite's primary result codes, which the driver gives as the native error code.
+constexpr int BusyWaitMs = 100;
+
 enum SqliteCode { Perm = 3, Busy = 5, Locked = 6, ReadOnly = 8, IoErr = 10, Corrupt = 11, Full = 13, CantOpen = 14, NotADb = 26 };
 
 int primaryCode(const QSqlError &error)
@@ -45,7 +50,7 @@ QString reason(const QSqlError &error)
         break;
     case Busy:
     case Locked:
-        why = QStringLiteral("ほかのペカルンが使っています");
+        why = QStringLiteral("ほかのプログラムが使っています");
         break;
     case IoErr:
         why = QStringLiteral("読み書きに失敗しました");
@@ -125,24 +130,53 @@ QSqlDatabase SqlGameHistory::database() const
     return QSqlDatabase::database(m_connection, false);
 }
 
-bool SqlGameHistory::connect(bool readOnly)
+QSqlError SqlGameHistory::connect(Mode mode)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    if (!db.isValid()) {
-        setUnavailable(QStringLiteral("SQLite のドライバーがありません（Debian の libqt6sql6-sqlite）"));
-        return false;
+    if (!db.isValid())
+        return QSqlError(QStringLiteral("SQLite のドライバーがありません（Debian の libqt6sql6-sqlite）"), {}, QSqlError::ConnectionError);
+    // This runs on the window thread: wait for another copy of the game to
+    // finish the one game it writes, never for a program that holds the file
+    // longer. Whatever could not be written is tried again later.
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyWaitMs);
+    if (mode == Mode::Immutable) {
+        // Without locks or journal: the only way to read where neither can be used.
+        db.setDatabaseName(QUrl::fromLocalFile(m_path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+        options += QStringLiteral(";QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY");
+    } else {
+        db.setDatabaseName(m_path);
+        if (mode == Mode::ReadOnly)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     }
-    db.setDatabaseName(m_path);
-    // Another copy of the game may be writing its game; wait for it, but not without end.
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000");
-    if (readOnly)
-        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
     if (!db.open()) {
-        setUnavailable(reason(db.lastError()));
-        return false;
+        const QSqlError error = db.lastError();
+        disconnect();
+        return error;
     }
-    return true;
+    return {};
+}
+
+QSqlError SqlGameHistory::connectForReading()
+{
+    if (const QSqlError error = connect(Mode::ReadOnly); error.isValid())
+        return error;
+    QSqlError error;
+    {
+        QSqlQuery query(database());
+        if (query.exec(QStringLiteral("PRAGMA user_version")))
+            return {};
+        error = query.lastError();
+    }
+    disconnect();
+    // A journal or its shared memory the player cannot write, or cannot create in the folder.
+    const int code = primaryCode(error);
+    if (code != ReadOnly && code != CantOpen && code != Perm)
+        return error;
+    if (const QSqlError immutable = connect(Mode::Immutable); immutable.isValid())
+        return immutable;
+    m_immutable = true;
+    return {};
 }
 
 void SqlGameHistory::disconnect()
@@ -181,19 +215,43 @@ bool SqlGameHistory::keepAside(const QString &kind, const QString &why)
     return true;
 }
 
-QSqlError SqlGameHistory::checkFile(int *version) const
+QSqlError SqlGameHistory::checkFile(int *version, bool deep) const
 {
     QSqlQuery query(database());
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
         return query.lastError();
     *version = query.value(0).toInt();
-    if (*version > HistoryVersion)
+    if (!deep || *version < 0 || *version > HistoryVersion)
         return {};
     if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next())
         return query.lastError();
     if (query.value(0).toString() != QLatin1String("ok"))
         return QSqlError(QString(), query.value(0).toString(), QSqlError::StatementError, QString::number(Corrupt));
     return {};
+}
+
+QString SqlGameHistory::writeBarrier() const
+{
+    // Root passes every such check; a read-only file system stops root too.
+    const auto writable = [](const QString &path) { return ::access(QFile::encodeName(path).constData(), W_OK) == 0; };
+    for (const QString &file : {m_path, m_path + QStringLiteral("-wal"), m_path + QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(file) && !writable(file))
+            return QStringLiteral("%1 に書き込む権限がありません").arg(QDir::toNativeSeparators(file));
+    }
+    // SQLite makes and removes the journal beside the file.
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!writable(folder))
+        return QStringLiteral("フォルダ %1 に書き込む権限がありません").arg(QDir::toNativeSeparators(folder));
+    return {};
+}
+
+void SqlGameHistory::setReadOnly(const QString &problem)
+{
+    m_state.access = HistoryState::Access::ReadOnly;
+    m_state.problem = problem;
+    if (m_immutable && QFileInfo::exists(m_path + QStringLiteral("-wal")))
+        m_state.problem += QStringLiteral("最後に書かれたゲームは %1 にあり、表示できないことがあります。")
+                               .arg(QDir::toNativeSeparators(m_path + QStringLiteral("-wal")));
 }
 
 void SqlGameHistory::open()
@@ -204,30 +262,40 @@ void SqlGameHistory::open()
     // A folder, a pipe or a device at the path is not ours to open or move.
     if (file.exists() && !file.isFile())
         return setUnavailable(QStringLiteral("%1 はふつうのファイルではありません").arg(QDir::toNativeSeparators(m_path)));
-    if (!looksLikeSqlite(m_path) && !keepAside(QStringLiteral("not-sqlite"), QStringLiteral("SQLite のファイルではなかった")))
+    const QString barrier = file.exists() ? writeBarrier() : QString();
+    if (barrier.isEmpty() && !looksLikeSqlite(m_path) && !keepAside(QStringLiteral("not-sqlite"), QStringLiteral("SQLite のファイルではなかった")))
         return;
-    // Read-only first: a file of a newer version must not change, not even by a checkpoint.
+    // Read-only first: a file that is not ours to change must not change, not even by a checkpoint.
     if (QFileInfo(m_path).size() > 0) {
-        if (!connect(true))
-            return;
         int version = 0;
-        const QSqlError error = checkFile(&version);
-        if (version > HistoryVersion) {
-            m_state.access = HistoryState::Access::ReadOnly;
-            m_state.problem = QStringLiteral("履歴は新しい版のペカルンで作られています（版 %1）。変更しないよう、読むだけにします。").arg(version);
-            return;
-        }
+        QSqlError error = connectForReading();
+        // Damage is looked for only where a damaged file could be moved aside and replaced.
+        if (!error.isValid())
+            error = checkFile(&version, barrier.isEmpty());
+        if (!error.isValid() && version > HistoryVersion)
+            return setReadOnly(QStringLiteral("履歴は新しい版のペカルンで作られています（版 %1）。変更しないよう、読むだけにします。").arg(version));
+        if (!error.isValid() && version < 0)
+            return setReadOnly(QStringLiteral("履歴ファイルの版（版 %1）はペカルンのものではありません。変更しないよう、読むだけにします。").arg(version));
+        if (!error.isValid() && !barrier.isEmpty())
+            return setReadOnly(QStringLiteral("履歴に書き込めません（%1）。読むだけにします。").arg(barrier));
         disconnect();
-        if (isDamage(error) && !keepAside(QStringLiteral("damaged"), QStringLiteral("壊れていた")))
+        const bool replaceable = isDamage(error) && barrier.isEmpty();
+        if (replaceable && !keepAside(QStringLiteral("damaged"), QStringLiteral("壊れていた")))
             return;
-        if (error.isValid() && !isDamage(error))
+        if (error.isValid() && !replaceable)
             return setUnavailable(reason(error));
     }
-    if (!connect(false))
-        return;
+    if (const QSqlError error = connect(Mode::ReadWrite); error.isValid())
+        return setUnavailable(reason(error));
 
-    if (const QString problem = prepareForWriting(); !problem.isEmpty())
+    if (const QString problem = prepareForWriting(); !problem.isEmpty()) {
+        // Busy or full now, perhaps not at the next game: show what can be read meanwhile.
+        disconnect();
+        int version = 0;
+        if (QFileInfo(m_path).size() > 0 && !connectForReading().isValid() && !checkFile(&version, false).isValid())
+            return setReadOnly(QStringLiteral("履歴に書き込めません：%1。読むだけにします。").arg(problem));
         return setUnavailable(problem);
+    }
     m_state.access = HistoryState::Access::Writable;
 }
 

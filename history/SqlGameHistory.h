@@ -11,7 +11,7 @@ namespace pekarun {
 /// The history in an SQLite file, through Qt SQL's SQLite driver. Opening it
 /// creates or migrates the file; a file that is not SQLite or is damaged is
 /// renamed aside with the time, never deleted, and a new one is started; a
-/// file of a newer version is only read.
+/// file of another version, or one this user may not write, is only read.
 class SqlGameHistory : public GameHistory
 {
 public:
@@ -24,12 +24,20 @@ public:
     bool clear() override;
 
 private:
+    enum class Mode { ReadWrite, ReadOnly, Immutable };
+
     void open();
-    bool connect(bool readOnly);
+    QSqlError connect(Mode mode);
+    /// Read-only, or immutable where SQLite cannot use the journal: the error
+    /// when the file cannot be read at all.
+    QSqlError connectForReading();
     void disconnect();
-    /// The file's schema version, and whether SQLite finds it sound (a newer
-    /// version is not checked).
-    QSqlError checkFile(int *version) const;
+    /// The file's schema version, and when deep whether SQLite finds it sound
+    /// (a version outside 0..HistoryVersion is not checked).
+    QSqlError checkFile(int *version, bool deep) const;
+    /// Why this user may not write the file, its journal or its folder; empty when it may.
+    QString writeBarrier() const;
+    void setReadOnly(const QString &problem);
     /// WAL, full syncs and the current schema; the problem when they fail.
     QString prepareForWriting();
     QSqlDatabase database() const;
@@ -41,6 +49,7 @@ private:
     QString m_path;
     QString m_connection;
     HistoryState m_state;
+    bool m_immutable = false;
 };
 
 } // namespace pekarun

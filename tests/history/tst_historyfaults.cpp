@@ -17,12 +17,25 @@ namespace {
 
 constexpr int Kills = 120;
 
-enum class Fault { NotSqlite, DamagedPage, DamagedHeader, NewerVersion, FolderAtPath, ReadOnlyFolder, ReadOnlyFolderWithHistory };
+enum class Fault {
+    NotSqlite,
+    DamagedPage,
+    DamagedHeader,
+    NewerVersion,
+    NegativeVersion,
+    FolderAtPath,
+    ReadOnlyFolder,
+    ReadOnlyFolderWithHistory,
+    OtherUsersHistory,
+    OtherUsersJournal,
+};
 
 struct HelperRun {
     int access = -1;
     QString problem;
     QString notice;
+    int read = -1;    ///< games readable when opened
+    int waiting = -1; ///< games a keeper still holds
     QStringList results; ///< "stored N" or "failed N", in order
     QString output;
 };
@@ -39,6 +52,10 @@ HelperRun parse(const QString &output)
             run.problem = value;
         else if (line.startsWith(QLatin1String("notice ")))
             run.notice = value;
+        else if (line.startsWith(QLatin1String("read ")))
+            run.read = value.toInt();
+        else if (line.startsWith(QLatin1String("waiting ")))
+            run.waiting = value.toInt();
         else
             run.results << line;
     }
@@ -57,6 +74,7 @@ private Q_SLOTS:
     void faultyFileNeverStopsTheGamesThatFollow_data();
     void faultyFileNeverStopsTheGamesThatFollow();
     void fullDiskKeepsEveryEarlierGameWhole();
+    void gamesWaitThroughAFullDiskAtTheFirstOpen();
     void killedWriterLosesOnlyTheGameBeingWritten();
 
 private:
@@ -122,18 +140,26 @@ void TestHistoryFaults::faultyFileNeverStopsTheGamesThatFollow_data()
     QTest::addColumn<QString>("problem");    // a part of the reason given; empty: none
     QTest::addColumn<QString>("keptAsideAs"); // the kind in the name of the file kept aside
     QTest::addColumn<bool>("untouched");
+    QTest::addColumn<int>("read"); // games shown
 
     using Access = HistoryState::Access;
-    QTest::newRow("not an SQLite file") << Fault::NotSqlite << int(Access::Writable) << "" << "not-sqlite" << false;
-    QTest::newRow("a damaged page") << Fault::DamagedPage << int(Access::Writable) << "" << "damaged" << false;
-    QTest::newRow("a damaged header") << Fault::DamagedHeader << int(Access::Writable) << "" << "damaged" << false;
-    QTest::newRow("a newer version") << Fault::NewerVersion << int(Access::ReadOnly) << "版 99" << "" << true;
+    QTest::newRow("not an SQLite file") << Fault::NotSqlite << int(Access::Writable) << "" << "not-sqlite" << false << 0;
+    QTest::newRow("a damaged page") << Fault::DamagedPage << int(Access::Writable) << "" << "damaged" << false << 0;
+    QTest::newRow("a damaged header") << Fault::DamagedHeader << int(Access::Writable) << "" << "damaged" << false << 0;
+    QTest::newRow("a newer version") << Fault::NewerVersion << int(Access::ReadOnly) << "版 99" << "" << true << 2;
+    QTest::newRow("a version below zero") << Fault::NegativeVersion << int(Access::ReadOnly) << "版 -1" << "" << true << 2;
     QTest::newRow("a folder where the file belongs") << Fault::FolderAtPath << int(Access::Unavailable) << "ふつうのファイルではありません"
-                                                     << "" << true;
+                                                     << "" << true << 0;
     QTest::newRow("read-only folder") << Fault::ReadOnlyFolder << int(Access::Unavailable) << "ファイルを開けません" << ""
-                                      << true;
-    QTest::newRow("read-only folder with a history") << Fault::ReadOnlyFolderWithHistory << int(Access::Unavailable) << "（"
-                                                     << "" << true;
+                                      << true << 0;
+    // No shared memory can be made beside the file: it is read as it is on disk.
+    QTest::newRow("read-only folder with a history") << Fault::ReadOnlyFolderWithHistory << int(Access::ReadOnly)
+                                                     << "書き込む権限がありません" << "" << true << 2;
+    QTest::newRow("a history of another user") << Fault::OtherUsersHistory << int(Access::ReadOnly) << "書き込む権限がありません"
+                                               << "" << true << 2;
+    // The third game is only in the journal, which the player may read but not write.
+    QTest::newRow("a journal of another user") << Fault::OtherUsersJournal << int(Access::ReadOnly)
+                                               << "history.sqlite-wal に書き込む権限がありません" << "" << true << 3;
 }
 
 // Whatever is wrong with the file, the program gets a state that says why, the
@@ -145,6 +171,7 @@ void TestHistoryFaults::faultyFileNeverStopsTheGamesThatFollow()
     QFETCH(QString, problem);
     QFETCH(QString, keptAsideAs);
     QFETCH(bool, untouched);
+    QFETCH(int, read);
 
     bool asNobody = false;
     switch (fault) {
@@ -165,10 +192,12 @@ void TestHistoryFaults::faultyFileNeverStopsTheGamesThatFollow()
         break;
     }
     case Fault::NewerVersion:
+    case Fault::NegativeVersion: {
         makeHistory(2);
-        QCOMPARE(sqlOn(path(), {QStringLiteral("PRAGMA user_version = 99"), QStringLiteral("PRAGMA user_version")}),
-                 QStringLiteral("99"));
+        const QString version = fault == Fault::NewerVersion ? QStringLiteral("99") : QStringLiteral("-1");
+        QCOMPARE(sqlOn(path(), {QStringLiteral("PRAGMA user_version = ") + version, QStringLiteral("PRAGMA user_version")}), version);
         break;
+    }
     case Fault::FolderAtPath:
         QVERIFY(QDir().mkdir(path()));
         break;
@@ -179,12 +208,31 @@ void TestHistoryFaults::faultyFileNeverStopsTheGamesThatFollow()
         QCOMPARE(QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("555"), folder()}), 0);
         asNobody = true;
         break;
+    case Fault::OtherUsersJournal:
+        makeHistory(2);
+        QVERIFY(runHelper({path(), QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("abandon")}, false).results
+                == QStringList{QStringLiteral("stored 3")});
+        QVERIFY(QFileInfo::exists(path() + QStringLiteral("-wal")) && QFileInfo::exists(path() + QStringLiteral("-shm")));
+        QVERIFY(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                                                   | QFileDevice::WriteOther));
+        QCOMPARE(QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("777"), folder()}), 0);
+        asNobody = true;
+        break;
+    case Fault::OtherUsersHistory:
+        makeHistory(2);
+        QCOMPARE(QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("777"), folder()}), 0);
+        asNobody = true;
+        break;
     }
+    const QByteArray journalBefore = fileBytes(path() + QStringLiteral("-wal"));
     const QByteArray before = fileBytes(path());
-    const QStringList filesBefore = QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QStringList filesBefore = QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    filesBefore.removeOne(QStringLiteral("history.sqlite-shm"));
+    filesBefore.removeOne(QStringLiteral("history.sqlite-wal"));
 
     const HelperRun run = runHelper({path(), QStringLiteral("100"), QStringLiteral("2")}, asNobody);
     QCOMPARE(run.access, access);
+    QCOMPARE(run.read, read);
     if (problem.isEmpty())
         QVERIFY2(run.problem.isEmpty(), qPrintable(run.problem));
     else
@@ -195,6 +243,8 @@ void TestHistoryFaults::faultyFileNeverStopsTheGamesThatFollow()
 
     if (untouched) {
         QCOMPARE(fileBytes(path()), before);
+        if (fault == Fault::OtherUsersJournal)
+            QCOMPARE(fileBytes(path() + QStringLiteral("-wal")), journalBefore);
         QStringList filesAfter = QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         filesAfter.removeOne(QStringLiteral("history.sqlite-shm")); // a reader's shared memory, no data
         filesAfter.removeOne(QStringLiteral("history.sqlite-wal"));
@@ -241,6 +291,40 @@ void TestHistoryFaults::fullDiskKeepsEveryEarlierGameWhole()
     for (int i = 0; i < stored.size(); ++i)
         wholeGames << QStringLiteral("50");
     QCOMPARE(run.results.last(), QStringLiteral("games ") + wholeGames.join(QLatin1Char(',')));
+}
+
+// The first game of a run ends on a full disk: it waits, and goes into the
+// history with the next game once there is room.
+void TestHistoryFaults::gamesWaitThroughAFullDiskAtTheFirstOpen()
+{
+    if (geteuid() != 0)
+        QSKIP("mounting a small file system needs root");
+    const QString helper = helperAnyoneCanRun();
+    QVERIFY(!helper.isEmpty());
+    const QString script = QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$1\" || exit 3\n"
+                                          "dd if=/dev/zero of=\"$1/filler\" bs=4k 2>/dev/null\n"
+                                          "\"$2\" \"$1/history.sqlite\" keep \"$1/filler\" || exit 4\n"
+                                          "\"$2\" \"$1/history.sqlite\" check\n");
+    QProcess process;
+    process.start(QStringLiteral("unshare"),
+                  {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), folder(), helper});
+    QVERIFY(process.waitForFinished(120000));
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() == 3 || process.error() == QProcess::FailedToStart)
+        QSKIP("no mount namespace here");
+    QCOMPARE(process.exitCode(), 0);
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const qsizetype removed = lines.indexOf(QStringLiteral("removed 1"));
+    QVERIFY2(removed > 0, qPrintable(output));
+    const HelperRun beforeRoom = parse(lines.mid(0, removed).join(QLatin1Char('\n')));
+    QVERIFY2(beforeRoom.access != int(HistoryState::Access::Writable), qPrintable(output));
+    QVERIFY2(beforeRoom.problem.contains(QStringLiteral("ディスクがいっぱい")), qPrintable(output));
+    QCOMPARE(beforeRoom.waiting, 1);
+    const HelperRun afterRoom = parse(lines.mid(removed + 1).join(QLatin1Char('\n')));
+    QCOMPARE(afterRoom.access, int(HistoryState::Access::Writable));
+    QCOMPARE(afterRoom.waiting, 0);
+    QVERIFY(afterRoom.results.contains(QStringLiteral("integrity ok")));
+    QCOMPARE(afterRoom.results.last(), QStringLiteral("games 1,1"));
 }
 
 // The child writes games without end and is killed at a random moment: every
