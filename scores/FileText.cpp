@@ -1,5 +1,7 @@
 #include "FileText.h"
 
+#include "Utf16File.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -161,7 +163,7 @@ bool breaksLines(QStringView text)
 
 qsizetype characterLength(QByteArrayView text, qsizetype pos, FileEncoding encoding)
 {
-    if (encoding == FileEncoding::Utf8)
+    if (encoding != FileEncoding::Ansi)
         return utf8CharacterLength(text, pos);
     if (isAnsiLeadByte(text[pos]) && pos + 1 < text.size() && isAnsiTrailByte(uchar(text[pos + 1])))
         return 2;
@@ -170,15 +172,27 @@ qsizetype characterLength(QByteArrayView text, qsizetype pos, FileEncoding encod
 
 QString decodeFileText(QByteArrayView bytes, FileEncoding encoding)
 {
-    if (encoding == FileEncoding::Utf8)
+    switch (encoding) {
+    case FileEncoding::Utf8:
         return QString::fromUtf8(bytes);
+    case FileEncoding::Utf16:
+        return Utf16File::decodeText(bytes);
+    case FileEncoding::Ansi:
+        break;
+    }
     return decodeAnsi(bytes);
 }
 
 QByteArray encodeFileText(QStringView text, FileEncoding encoding)
 {
-    if (encoding == FileEncoding::Utf8)
+    switch (encoding) {
+    case FileEncoding::Utf8:
         return text.toUtf8();
+    case FileEncoding::Utf16:
+        return Utf16File::encodeText(text);
+    case FileEncoding::Ansi:
+        break;
+    }
     return encodeAnsi(text);
 }
 

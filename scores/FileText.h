@@ -7,8 +7,9 @@
 
 namespace pekarun {
 
-/// How the bytes of a score file are to be understood.
-enum class FileEncoding { Ansi, Utf8 };
+/// How the bytes of a score file are to be understood. Utf16 is a UTF-16 file's text,
+/// worked on as UTF-8 whose lone surrogates are kept (see Utf16File).
+enum class FileEncoding { Ansi, Utf8, Utf16 };
 
 /// The blanks that the profile reader trims around names and values; the full-width
 /// space is not one of them.

@@ -63,7 +63,7 @@ IniText::IniText(std::optional<Utf16File> utf16, QByteArray text)
 void IniText::takeByteOrderMark()
 {
     if (m_bytes.startsWith(Utf8ByteOrderMark)) {
-        m_encoding = FileEncoding::Utf8;
+        m_encoding = m_utf16 ? FileEncoding::Utf16 : FileEncoding::Utf8;
         m_textBegin = Utf8ByteOrderMark.size();
     }
 }

@@ -19,7 +19,7 @@ class IniText
 public:
     explicit IniText(QByteArray bytes);
 
-    /// How the names and values given and returned are encoded (UTF-8 for a UTF-16 file).
+    /// How the names and values given and returned are encoded.
     FileEncoding encoding() const { return m_encoding; }
 
     /// The value bytes as read (trimmed, unquoted, cut to 2047 bytes, then at a NUL), or nothing when

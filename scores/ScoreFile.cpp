@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace pekarun {
 
 namespace {
@@ -59,9 +61,22 @@ QString ScoreFile::ReadString(const QString &section, const QString &key, const 
 {
     if (m_copy)
         return m_copy->exists ? valueOf(m_copy->text, section, key, def) : def;
+    const IniText *text = readText();
+    return text ? valueOf(*text, section, key, def) : def;
+}
+
+const IniText *ScoreFile::readText() const
+{
     if (readStoredBytes(m_dataFile, m_readBuffer) != ReadResult::Read)
-        return def;
-    return valueOf(IniText(m_readBuffer), section, key, def);
+        return nullptr;
+    if (m_reading && m_reading->bytes == m_readBuffer)
+        return &m_reading->text;
+    // The old bytes become the next buffer once their text, which shares them, is gone.
+    QByteArray spare = m_reading ? std::move(m_reading->bytes) : QByteArray();
+    m_reading.reset();
+    const QByteArray bytes = std::exchange(m_readBuffer, std::move(spare));
+    m_reading.emplace(Reading{bytes, IniText(bytes)});
+    return &m_reading->text;
 }
 
 qint32 ScoreFile::ReadInteger(const QString &section, const QString &key, qint32 def) const

@@ -19,8 +19,10 @@ public:
 };
 
 /// Access to the INI-format score file, read and written as the Windows
-/// profile functions do. Nothing is cached: every call goes to the file, or,
-/// in the ScoreFile that Edit hands out, to the copy of it that Edit writes back.
+/// profile functions do. Every call goes to the file, or, in the ScoreFile that
+/// Edit hands out, to the copy of it that Edit writes back. Only the work of
+/// understanding the bytes is kept: a look-up that reads the same bytes again does
+/// not convert a UTF-16 file again.
 class ScoreFile
 {
 public:
@@ -49,9 +51,17 @@ private:
         bool exists;
     };
 
+    struct Reading {
+        QByteArray bytes;
+        IniText text;
+    };
+
+    const IniText *readText() const;
+
     QString m_dataFile;
-    std::optional<Copy> m_copy;      // only in the ScoreFile that Edit hands out
-    mutable QByteArray m_readBuffer; // memory only: every call reads the file again
+    std::optional<Copy> m_copy;              // only in the ScoreFile that Edit hands out
+    mutable QByteArray m_readBuffer;         // never shared, so that a large file read again reuses it
+    mutable std::optional<Reading> m_reading; // the latest bytes read that differed from those before
 };
 
 } // namespace pekarun

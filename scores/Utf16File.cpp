@@ -1,5 +1,6 @@
 #include "Utf16File.h"
 
+#include <atomic>
 #include <utility>
 
 namespace pekarun {
@@ -10,6 +11,8 @@ constexpr QByteArrayView LittleEndianMark("\xFF\xFE");
 constexpr QByteArrayView BigEndianMark("\xFE\xFF");
 constexpr QByteArrayView Utf8Mark("\xEF\xBB\xBF");
 constexpr char32_t ReplacementCharacter = 0xFFFD;
+
+std::atomic<quint64> conversionCount{0};
 
 bool isHighSurrogate(char32_t unit)
 {
@@ -78,6 +81,37 @@ std::pair<char32_t, qsizetype> utf8CodeAt(QByteArrayView text, qsizetype pos)
     return {code, length};
 }
 
+// A pair of surrogates is one character; a lone one becomes a sequence of its own.
+template <typename UnitAt>
+void appendUtf8OfUnits(QByteArray &text, qsizetype count, UnitAt unitAt)
+{
+    for (qsizetype n = 0; n < count; ++n) {
+        const char32_t unit = unitAt(n);
+        const char32_t next = n + 1 < count ? unitAt(n + 1) : 0;
+        if (isHighSurrogate(unit) && isLowSurrogate(next)) {
+            appendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+            ++n;
+        } else {
+            appendUtf8(text, unit);
+        }
+    }
+}
+
+template <typename AppendUnit>
+void appendUnitsOf(QByteArrayView utf8Text, AppendUnit appendUnit)
+{
+    for (qsizetype pos = 0; pos < utf8Text.size();) {
+        const auto [code, length] = utf8CodeAt(utf8Text, pos);
+        pos += length;
+        if (code >= 0x10000) {
+            appendUnit(0xD800 + ((code - 0x10000) >> 10));
+            appendUnit(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            appendUnit(code);
+        }
+    }
+}
+
 } // namespace
 
 std::optional<Utf16File> Utf16File::of(QByteArrayView fileBytes)
@@ -89,9 +123,31 @@ std::optional<Utf16File> Utf16File::of(QByteArrayView fileBytes)
     return std::nullopt;
 }
 
+quint64 Utf16File::conversions()
+{
+    return conversionCount;
+}
+
+QString Utf16File::decodeText(QByteArrayView utf8Text)
+{
+    QString text;
+    text.reserve(utf8Text.size());
+    appendUnitsOf(utf8Text, [&text](char32_t unit) { text += QChar(char16_t(unit)); });
+    return text;
+}
+
+QByteArray Utf16File::encodeText(QStringView text)
+{
+    QByteArray utf8Text;
+    utf8Text.reserve(text.size() * 3);
+    appendUtf8OfUnits(utf8Text, text.size(), [text](qsizetype n) { return char32_t(text[n].unicode()); });
+    return utf8Text;
+}
+
 Utf16File::Utf16File(QByteArrayView fileBytes, bool bigEndian)
     : m_bigEndian(bigEndian)
 {
+    ++conversionCount;
     QByteArrayView units = fileBytes.sliced(LittleEndianMark.size());
     if (units.size() % 2 != 0) {
         m_oddLastByte = units.last(1).toByteArray();
@@ -99,16 +155,7 @@ Utf16File::Utf16File(QByteArrayView fileBytes, bool bigEndian)
     }
     m_utf8Text.reserve(Utf8Mark.size() + units.size() * 3 / 2);
     m_utf8Text += Utf8Mark;
-    for (qsizetype pos = 0; pos < units.size(); pos += 2) {
-        const char32_t unit = unitAt(units, pos, m_bigEndian);
-        const char32_t next = pos + 2 < units.size() ? unitAt(units, pos + 2, m_bigEndian) : 0;
-        if (isHighSurrogate(unit) && isLowSurrogate(next)) {
-            appendUtf8(m_utf8Text, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
-            pos += 2;
-        } else {
-            appendUtf8(m_utf8Text, unit);
-        }
-    }
+    appendUtf8OfUnits(m_utf8Text, units.size() / 2, [units, bigEndian](qsizetype n) { return unitAt(units, 2 * n, bigEndian); });
 }
 
 QByteArray Utf16File::fileBytes(QByteArrayView utf8Text) const
@@ -118,16 +165,7 @@ QByteArray Utf16File::fileBytes(QByteArrayView utf8Text) const
     QByteArray bytes;
     bytes.reserve(LittleEndianMark.size() + utf8Text.size() * 2 + m_oddLastByte.size());
     bytes += m_bigEndian ? BigEndianMark : LittleEndianMark;
-    for (qsizetype pos = 0; pos < utf8Text.size();) {
-        const auto [code, length] = utf8CodeAt(utf8Text, pos);
-        pos += length;
-        if (code >= 0x10000) {
-            appendUnit(bytes, 0xD800 + ((code - 0x10000) >> 10), m_bigEndian);
-            appendUnit(bytes, 0xDC00 + ((code - 0x10000) & 0x3FF), m_bigEndian);
-        } else {
-            appendUnit(bytes, code, m_bigEndian);
-        }
-    }
+    appendUnitsOf(utf8Text, [this, &bytes](char32_t unit) { appendUnit(bytes, unit, m_bigEndian); });
     bytes += m_oddLastByte;
     return bytes;
 }

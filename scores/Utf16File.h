@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -17,6 +19,14 @@ class Utf16File
 public:
     /// Nothing unless the bytes start with a UTF-16 byte-order mark (either byte order).
     static std::optional<Utf16File> of(QByteArrayView fileBytes);
+
+    /// Text as the file holds it: UTF-8 in which a lone surrogate is a three-byte
+    /// sequence of its own, so that it comes back as the unit it was.
+    static QString decodeText(QByteArrayView utf8Text);
+    static QByteArray encodeText(QStringView text);
+
+    /// How many files this process has converted: lets a test see that look-ups share one conversion.
+    static quint64 conversions();
 
     /// The file's text as UTF-8, starting with the UTF-8 byte-order mark.
     const QByteArray &utf8Text() const { return m_utf8Text; }

@@ -2,6 +2,7 @@
 #include "Ranking.h"
 #include "ScoreFile.h"
 #include "ScoreTestSupport.h"
+#include "Utf16File.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +54,9 @@ private Q_SLOTS:
     void utf16FileIsWrittenInItsOwnForm();
     void registersIntoAUtf16File_data();
     void registersIntoAUtf16File();
+    void movedEntryKeepsItsUtf16Units_data();
+    void movedEntryKeepsItsUtf16Units();
+    void lookUpsOfOneReadingConvertTheFileOnce();
 
 private:
     QString dataFile() const { return m_dir->filePath(QStringLiteral("Data.dat")); }
@@ -277,6 +281,53 @@ void TestScoreFileText::registersIntoAUtf16File()
     QCOMPARE(EntryRanking(dataFile(), AnswerStyle::Words, QStringLiteral("ペカルン"), 4000, 61), 2);
 
     QCOMPARE(fileBytes(dataFile()), expected);
+}
+
+void TestScoreFileText::movedEntryKeepsItsUtf16Units_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<ByteOrder>("order");
+
+    QTest::newRow("lone high surrogate") << QStringLiteral("a\xD800z") << ByteOrder::LittleEndian;
+    QTest::newRow("lone low surrogate last") << QStringLiteral("a\xDC00") << ByteOrder::LittleEndian;
+    QTest::newRow("low before high") << QStringLiteral("\xDC00\xD800") << ByteOrder::LittleEndian;
+    QTest::newRow("big-endian lone high surrogate") << QStringLiteral("\xDBFF") << ByteOrder::BigEndian;
+    QTest::newRow("pair outside the basic plane") << QStringLiteral("\U00020BB7") << ByteOrder::LittleEndian;
+}
+
+// The program never changed the name it moves down a place: it keeps its units.
+void TestScoreFileText::movedEntryKeepsItsUtf16Units()
+{
+    QFETCH(QString, name);
+    QFETCH(ByteOrder, order);
+
+    const QString entry = QStringLiteral("name=") + name + QStringLiteral("\r\nrank=E\r\nscore=500\r\ntime=1\r\n");
+    writeFileBytes(dataFile(), utf16(QStringLiteral("[mode11]\r\n") + entry, order));
+
+    QCOMPARE(EntryRanking(dataFile(), AnswerStyle::Words, QStringLiteral("new"), 600, 60), 1);
+
+    QVERIFY(fileBytes(dataFile()).contains(utf16(QStringLiteral("[mode12]\r\n") + entry, order, false)));
+    QCOMPARE(ScoreFile(dataFile()).ReadString(QStringLiteral("mode12"), QStringLiteral("name"), Default), name);
+}
+
+// The ranking window makes its 40 look-ups on one ScoreFile: a UTF-16 file is converted
+// once for them, and again only when the file has changed.
+void TestScoreFileText::lookUpsOfOneReadingConvertTheFileOnce()
+{
+    writeFileBytes(dataFile(), utf16(u"[mode11]\r\nname=a\r\nscore=500\r\n[mode21]\r\nname=b\r\n", ByteOrder::LittleEndian));
+    const ScoreFile file(dataFile());
+    const quint64 before = Utf16File::conversions();
+    for (const AnswerStyle style : {AnswerStyle::Words, AnswerStyle::Swatches}) {
+        for (int place = 1; place <= 5; ++place)
+            ReadRankingEntry(file, style, place);
+    }
+    QCOMPARE(ReadRankingEntry(file, AnswerStyle::Swatches, 1).name, QStringLiteral("b"));
+    QCOMPARE(Utf16File::conversions() - before, 1u);
+
+    writeFileBytes(dataFile(), utf16(u"[mode11]\r\nname=c\r\n", ByteOrder::LittleEndian));
+    QCOMPARE(ReadRankingEntry(file, AnswerStyle::Words, 1).name, QStringLiteral("c"));
+    QCOMPARE(ReadRankingEntry(file, AnswerStyle::Words, 1).score, 0);
+    QCOMPARE(Utf16File::conversions() - before, 2u);
 }
 
 QTEST_GUILESS_MAIN(TestScoreFileText)
