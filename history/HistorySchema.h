@@ -14,7 +14,7 @@ inline constexpr int HistoryVersion = 2;
 /// HistoryVersion, each step in a transaction of its own that first reads the
 /// version again, so an interrupted migration leaves a file of some earlier
 /// version and two programs migrating at once take turns. A newer version is
-/// left as it is. Returns the error that stopped it.
+/// left as it is; one below 0 is an error. Returns the error that stopped it.
 QSqlError migrateHistory(QSqlDatabase &database);
 
 } // namespace pekarun

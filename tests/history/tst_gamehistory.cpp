@@ -90,6 +90,8 @@ private Q_SLOTS:
     void csvOfTheHistoryLeadsEachRowWithStartAndStyle();
     void daysPoolTheirFinishedGames();
     void keeperOpensOnceAGameHasEndedAndRetriesWhatWasRefused();
+    void gamesWaitWhileAnotherProgramHoldsTheFile_data();
+    void gamesWaitWhileAnotherProgramHoldsTheFile();
 };
 
 // The README documents these columns for players who read the file themselves.
@@ -268,6 +270,67 @@ void TestGameHistory::keeperOpensOnceAGameHasEndedAndRetriesWhatWasRefused()
         keeper.keepEndedGames(answers, AnswerStyle::Words);
     }
     QCOMPARE(log, QStringList({"refused 3 words 0", "refused 3 words 0", "stored 4 words 0"}));
+}
+
+void TestGameHistory::gamesWaitWhileAnotherProgramHoldsTheFile_data()
+{
+    QTest::addColumn<bool>("wal");
+
+    // Readers go on beside a writer in WAL mode; in a rollback journal they wait too.
+    QTest::newRow("the game's own file, in WAL mode") << true;
+    QTest::newRow("a file of version 1, with a rollback journal") << false;
+}
+
+// Another program's write transaction is open when the first games of a run end:
+// they wait, and are written once it is over.
+void TestGameHistory::gamesWaitWhileAnotherProgramHoldsTheFile()
+{
+    QFETCH(bool, wal);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    if (wal) {
+        SqlGameHistory history(path);
+        QVERIFY(history.store(sampleGame(7, utc("2026-11-01T10:00:00.000Z"), 7)));
+    } else {
+        QStringList statements = QString::fromUtf8(fileBytes(QStringLiteral(FIXTURES_DIR "/history-v1.sql"))).split(QLatin1Char('\n'));
+        statements.removeIf([](const QString &line) { return line.isEmpty() || line.startsWith(QLatin1String("--")); });
+        sqlOn(path, statements);
+    }
+    const QString before = sqlOn(path, {QStringLiteral("SELECT group_concat(run_game) FROM games")});
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-program"));
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        QSqlQuery holding(other);
+        QVERIFY(holding.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(holding.exec(QStringLiteral("UPDATE games SET run_game = run_game")));
+
+        HistoryKeeper keeper(path, [](const QString &at) { return std::make_unique<SqlGameHistory>(at); });
+        AnswerLog log;
+        for (int game = 1; game <= 2; ++game) {
+            log.beginGame(false);
+            log.add(timed(0, 0, true, 500));
+            log.endGame(GameOutcome::Finished);
+            keeper.keepEndedGames(log, AnswerStyle::Words);
+            const HistoryState state = keeper.history().state();
+            QCOMPARE(keeper.waitingGames(), game);
+            QVERIFY(state.access != HistoryState::Access::Writable);
+            QVERIFY2(state.problem.contains(QStringLiteral("ほかのプログラムが使っています")), qPrintable(state.problem));
+        }
+        if (wal)
+            QCOMPARE(keeper.history().games().size(), 1);
+
+        QVERIFY(holding.exec(QStringLiteral("ROLLBACK")));
+        keeper.storeWaitingGames();
+        QCOMPARE(keeper.waitingGames(), 0);
+        QCOMPARE(keeper.history().state().access, HistoryState::Access::Writable);
+        keeper.close();
+        holding.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
+    QCOMPARE(sqlOn(path, {QStringLiteral("SELECT group_concat(run_game) FROM games")}), before + QStringLiteral(",1,2"));
 }
 
 QTEST_GUILESS_MAIN(TestGameHistory)
