@@ -173,6 +173,12 @@ WriterLock::WriterLock(const QString &folder, std::chrono::milliseconds patience
     }
 }
 
+bool WriterLock::canBeTaken(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd >= 0 && ::close(fd) == 0;
+}
+
 WriterLock::~WriterLock()
 {
     if (m_fd >= 0)

@@ -7,6 +7,10 @@
 
 namespace pekarun {
 
+/// How long a writer waits for its turn: long enough for a writer on a slow disk, short
+/// enough that a player whose other copy of the game is stopped in its turn soon hears of it.
+inline constexpr std::chrono::milliseconds WriterPatience(3000);
+
 /// The turn of one writer of a folder's files: an exclusive lock on the folder,
 /// held for the whole read, change and write of a file in it. Waiting for another
 /// writer's turn to end gives up after patience, polling, so that a writer stopped
@@ -22,6 +26,9 @@ public:
     /// False when the wait ran out, or the folder cannot be opened to be locked:
     /// then nothing may be written in it.
     bool held() const { return m_fd >= 0; }
+
+    /// Whether the folder can be opened to be locked, whoever holds its lock now.
+    static bool canBeTaken(const QString &folder);
 
 private:
     int m_fd = -1;

@@ -14,7 +14,24 @@ namespace pekarun {
 
 namespace {
 
-constexpr int MaxLinkHops = 40; // as the kernel allows
+constexpr int NamingAttempts = 100;
+
+// The kernel's own name for the file it opened, checked to name that file still.
+std::optional<QString> openedFileName(int fd)
+{
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    char name[PATH_MAX];
+    const ssize_t length = ::readlink(link.constData(), name, sizeof name);
+    if (length <= 0 || length == ssize_t(sizeof name) || name[0] != '/')
+        return std::nullopt;
+    const QByteArray native(name, length);
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) != 0 || ::lstat(native.constData(), &named) != 0 || opened.st_dev != named.st_dev
+        || opened.st_ino != named.st_ino)
+        return std::nullopt;
+    return QFile::decodeName(native);
+}
 
 bool isRegularAndSmall(const struct stat &info)
 {
@@ -23,23 +40,32 @@ bool isRegularAndSmall(const struct stat &info)
 
 } // namespace
 
-QString linkTarget(const QString &path)
+std::optional<QString> linkTarget(const QString &path)
 {
-    QString current = QFileInfo(path).absoluteFilePath();
-    for (int hop = 0; hop < MaxLinkHops; ++hop) {
-        const QByteArray native = QFile::encodeName(current);
-        struct stat info {};
-        if (::lstat(native.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return current;
-        char target[PATH_MAX];
-        const ssize_t length = ::readlink(native.constData(), target, sizeof target);
-        if (length <= 0 || length == ssize_t(sizeof target))
-            return current;
-        const QString next = QFile::decodeName(QByteArray(target, length));
-        // Not cleaned up: ".." after a linked folder is the kernel's to resolve.
-        current = next.startsWith(u'/') ? next : QFileInfo(current).path() + u'/' + next;
+    const QByteArray native = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    // Another writer may rename a new file over the one opened before it is named.
+    for (int attempt = 0; attempt < NamingAttempts; ++attempt) {
+        struct stat link {};
+        if (::lstat(native.constData(), &link) != 0)
+            return errno == ENOENT ? std::optional(QFile::decodeName(native)) : std::nullopt;
+        // O_PATH opens nothing: a FIFO or a device is only looked up, never opened.
+        int fd = ::open(native.constData(), O_PATH | O_CLOEXEC);
+        bool made = false;
+        if (fd < 0 && errno == ENOENT && S_ISLNK(link.st_mode)) {
+            fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+            made = fd >= 0;
+        }
+        if (fd < 0)
+            return std::nullopt;
+        const std::optional<QString> name = openedFileName(fd);
+        struct stat opened {};
+        if (made && name && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size == 0)
+            ::unlink(QFile::encodeName(*name).constData());
+        ::close(fd);
+        if (name)
+            return name;
     }
-    return current; // a loop of links, which reading then refuses
+    return std::nullopt;
 }
 
 ReadResult readRegularFile(const QString &path, QByteArray &bytes)

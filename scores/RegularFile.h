@@ -3,16 +3,22 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace pekarun {
 
 /// No score file is this big; anything bigger is not one, and reading it would cost
 /// the memory of its size.
 constexpr qint64 MaxScoreFileBytes = 64 * 1024 * 1024;
 
-/// The file that path names once its symbolic links are followed: a dangling link
-/// gives the missing file it points at, so that a write creates that file and the
-/// link stays a link.
-QString linkTarget(const QString &path);
+/// The absolute name of the file that path names, its symbolic links followed by the
+/// kernel and so only as its rules allow (fs.protected_symlinks: in a sticky
+/// world-writable folder, only a link of the follower's or of the folder's owner).
+/// Nothing there gives path itself. Nothing is returned when the kernel refuses a link
+/// or the path cannot be looked up. A dangling link gives the missing file it points at,
+/// which the kernel names by making it through the link: the empty file is removed
+/// again, so that a write creates it and the link stays a link.
+std::optional<QString> linkTarget(const QString &path);
 
 enum class ReadResult {
     Read,

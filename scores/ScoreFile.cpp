@@ -15,10 +15,6 @@ namespace pekarun {
 
 namespace {
 
-// Long enough for a writer on a slow disk, short enough that a player whose other
-// copy of the game is stopped in its turn soon hears of it.
-constexpr std::chrono::milliseconds WriterPatience(3000);
-
 // The reader trims them, so they could never be read back.
 QStringView withoutLeadingBlanks(QStringView text)
 {
@@ -108,7 +104,10 @@ void ScoreFile::Edit(const std::function<void(ScoreFile &copy)> &edit)
     if (m_copy)
         return edit(*this);
 
-    const QString target = linkTarget(m_dataFile);
+    const std::optional<QString> found = linkTarget(m_dataFile);
+    if (!found)
+        throw EIniFileException(m_dataFile);
+    const QString &target = *found;
     const WriterLock lock(QFileInfo(target).path(), WriterPatience);
     if (!lock.held())
         throw EIniFileException(m_dataFile);

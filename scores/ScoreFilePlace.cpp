@@ -1,5 +1,6 @@
 #include "ScoreFilePlace.h"
 
+#include "FileReplacement.h"
 #include "RegularFile.h"
 
 #include <QDir>
@@ -18,13 +19,21 @@ bool mayWrite(const QString &path)
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
 }
 
-// As the score file's writer would find it through links: a regular file it may
-// write, or a folder where it may make or replace one.
+// As the score file's writer would find it through links: a folder it can lock,
+// holding a regular file it may write, or where it may make or replace one.
 bool canBeWritten(const QString &dataFile)
 {
-    const QString target = linkTarget(dataFile);
-    const QFileInfo info(target);
-    return (info.isFile() && mayWrite(target)) || mayWrite(info.path());
+    const std::optional<QString> target = linkTarget(dataFile);
+    if (!target)
+        return false;
+    const QFileInfo info(*target);
+    return WriterLock::canBeTaken(info.path()) && ((info.isFile() && mayWrite(*target)) || mayWrite(info.path()));
+}
+
+bool isMissing(const QString &path)
+{
+    const QFileInfo info(path);
+    return !info.exists() && !info.isSymLink();
 }
 
 } // namespace
@@ -36,12 +45,14 @@ QString chooseDataFile(const QString &programFolder, const QString &userDataFold
         return beside;
 
     const QString own = QDir(userDataFolder).filePath(QStringLiteral("pekarun/") + ScoreFileName);
+    const QString ownFolder = QFileInfo(own).path();
     QByteArray tables;
-    if (!QFileInfo(own).exists() && !QFileInfo(own).isSymLink()
-        && readRegularFile(beside, tables) == ReadResult::Read && QDir().mkpath(QFileInfo(own).path())) {
-        QFile copy(own);
-        if (copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) && copy.write(tables) != tables.size())
-            copy.remove(); // a cut copy would hide the tables for good; without one they are read again next time
+    if (isMissing(own) && readRegularFile(beside, tables) == ReadResult::Read && QDir().mkpath(ownFolder)) {
+        // Whole or absent: a cut copy would hide the tables for good, where a missing
+        // one is made again at the next start.
+        const WriterLock lock(ownFolder, WriterPatience);
+        if (lock.held() && isMissing(own))
+            replaceFileContents(own, tables);
     }
     return own;
 }

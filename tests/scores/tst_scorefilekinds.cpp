@@ -117,6 +117,25 @@ void TestScoreFileKinds::eachKindOfFileGivesWhatItMust_data()
            "chmod 640 home/Data.dat"
         << "home/Data.dat" << QStringList() << "old" << true << "stat -c %U:%G:%a home/Data.dat; cat home/Data.dat"
         << "daemon:daemon:640\n" + writtenText;
+    // In a sticky world-writable folder a link is followed only where the kernel follows it
+    // (fs.protected_symlinks): never to write a file the player could not even read through it.
+    const bool kernelGuardsLinks = fileBytes(QStringLiteral("/proc/sys/fs/protected_symlinks")).trimmed() != "0";
+    const QString linkInStickyFolder = QStringLiteral(
+        "mkdir home sticky; chmod 1777 sticky; old > home/Data.dat; chown -R nobody:nogroup home;"
+        "chmod 600 home/Data.dat; ln -s ../home/Data.dat sticky/Data.dat; chown -h %1 sticky/Data.dat");
+    QTest::newRow("another user's link in a sticky folder to the player's file")
+        << linkInStickyFolder.arg(QStringLiteral("daemon")) << "sticky/Data.dat" << AsNobody
+        << (kernelGuardsLinks ? "---" : "old") << !kernelGuardsLinks << "cat home/Data.dat"
+        << (kernelGuardsLinks ? oldText : writtenText);
+    QTest::newRow("the player's own link in a sticky folder")
+        << linkInStickyFolder.arg(QStringLiteral("nobody")) << "sticky/Data.dat" << AsNobody << "old" << true
+        << "stat -c %F sticky/Data.dat; cat home/Data.dat" << "symbolic link\n" + writtenText;
+    QTest::newRow("another user's dangling link in a sticky folder")
+        << "mkdir home sticky; chmod 1777 sticky; chown nobody home; ln -s ../home/Data.dat sticky/Data.dat;"
+           "chown -h daemon sticky/Data.dat"
+        << "sticky/Data.dat" << AsNobody << "---" << !kernelGuardsLinks << "cat home/Data.dat 2>/dev/null || echo none"
+        << (kernelGuardsLinks ? QStringLiteral("none\n") : writtenText);
+
     // Writers take turns under a lock on the folder; one that cannot take part never writes.
     QTest::newRow("a folder the writer cannot read")
         << "mkdir drop; old > drop/Data.dat; chmod 666 drop/Data.dat; chmod 733 drop" << "drop/Data.dat" << AsNobody

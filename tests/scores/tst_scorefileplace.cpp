@@ -17,6 +17,7 @@ private Q_SLOTS:
     void init();
     void installedCopiesKeepScoresInThePlayersFolder_data();
     void installedCopiesKeepScoresInThePlayersFolder();
+    void copyOnAFullDiskIsMadeOnceThereIsRoom();
 
 private:
     QString run(const QString &script);
@@ -58,6 +59,11 @@ void TestScoreFilePlace::installedCopiesKeepScoresInThePlayersFolder_data()
         << program + tables + "chmod 666 bin/Data.dat" << "bin/Data.dat" << "none";
     QTest::newRow("a read-only Data.dat in the player's folder")
         << program + tables + "chown nobody bin" << "bin/Data.dat" << "none";
+    // The writer takes its turn by opening the folder: one the player cannot read is no place.
+    QTest::newRow("a writable Data.dat in a folder the player cannot read")
+        << program + tables + "chmod 666 bin/Data.dat; chmod 733 bin" << "home/pekarun/Data.dat" << tablesText;
+    QTest::newRow("the player's folder that the player cannot read")
+        << program + "chown nobody bin; chmod 333 bin" << "home/pekarun/Data.dat" << "none";
     // Installed: the folder is made when the first score is saved.
     QTest::newRow("installed") << program << "home/pekarun/Data.dat" << "none";
     QTest::newRow("installed with a read-only Data.dat")
@@ -87,6 +93,37 @@ void TestScoreFilePlace::installedCopiesKeepScoresInThePlayersFolder()
         QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("home/pekarun"))));
     else
         QCOMPARE(run(QStringLiteral("stat -c %U home/pekarun/Data.dat")), QStringLiteral("nobody\n"));
+}
+
+// A cut copy would hide the shipped tables for good. The player's folder is a full
+// 64 KiB file system in a mount namespace of the test's own.
+void TestScoreFilePlace::copyOnAFullDiskIsMadeOnceThereIsRoom()
+{
+    const QString tables = QStringLiteral("[mode11]\r\nname=shipped\r\nscore=100\r\n");
+    const QString script = QStringLiteral(
+        "mkdir bin home; printf '%1' > bin/Data.dat\n"
+        "unshare -m sh -c '\n"
+        "  mount -t tmpfs -o size=64k tmpfs home || exit 3\n"
+        "  chown nobody home\n"
+        "  dd if=/dev/zero of=home/filler bs=4096 2>/dev/null || true\n"
+        "  player() { setpriv --reuid=nobody --regid=nogroup --clear-groups ./helper \"$PWD/bin\" \"$PWD/home\"; }\n"
+        "  player > chosen-full\n"
+        "  ls -A home/pekarun > listing-full\n"
+        "  rm home/filler\n"
+        "  player > chosen-room\n"
+        "  cat home/pekarun/Data.dat > copy-room\n"
+        "' || echo $?\n")
+                               .arg(QString(tables).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")));
+    const QString outcome = run(script);
+    if (outcome == QStringLiteral("3\n"))
+        QSKIP("no mount namespace here");
+    QCOMPARE(outcome, QString());
+
+    const QString chosen = m_dir->filePath(QStringLiteral("home/pekarun/Data.dat")) + u'\n';
+    QCOMPARE(QString::fromLocal8Bit(fileBytes(m_dir->filePath(QStringLiteral("chosen-full")))), chosen);
+    QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("listing-full"))), QByteArray());
+    QCOMPARE(QString::fromLocal8Bit(fileBytes(m_dir->filePath(QStringLiteral("chosen-room")))), chosen);
+    QCOMPARE(QString::fromUtf8(fileBytes(m_dir->filePath(QStringLiteral("copy-room")))), tables);
 }
 
 QTEST_GUILESS_MAIN(TestScoreFilePlace)
