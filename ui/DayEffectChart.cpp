@@ -21,6 +21,15 @@ double niceStep(double span)
     }
 }
 
+/// Whether the day's effect and interval can stand on the axis: a figure not
+/// finite, or beyond what times the statistics keep can give, is drawn nowhere.
+bool drawable(const EffectSummary &effect)
+{
+    const auto bounded = [](double ms) { return std::abs(ms) <= ReactionCeilingMs; }; // false for NaN
+    const std::optional<Interval> &interval = effect.effectIntervalMs;
+    return interval && effect.effectMs && bounded(*effect.effectMs) && bounded(interval->low) && bounded(interval->high);
+}
+
 } // namespace
 
 DayEffectChart::DayEffectChart(QWidget *parent)
@@ -51,9 +60,9 @@ void DayEffectChart::paintEvent(QPaintEvent *)
 
     double low = 0, high = 50;
     for (const DaySummary &day : std::as_const(m_days)) {
-        if (const std::optional<Interval> interval = day.effect.effectIntervalMs) {
-            low = std::min(low, interval->low);
-            high = std::max(high, interval->high);
+        if (drawable(day.effect)) {
+            low = std::min(low, day.effect.effectIntervalMs->low);
+            high = std::max(high, day.effect.effectIntervalMs->high);
         }
     }
     const double step = niceStep(high - low);
@@ -88,6 +97,8 @@ void DayEffectChart::paintEvent(QPaintEvent *)
             continue;
         const double x = xOf(day.day);
         const std::optional<Interval> interval = day.effect.effectIntervalMs;
+        if (interval && !drawable(day.effect))
+            continue;
         if (!interval || !day.effect.effectMs) {
             painter.setPen(QPen(tooFewColor, 1.5));
             painter.drawLine(QPointF(x - 4, yOf(0) - 4), QPointF(x + 4, yOf(0) + 4));

@@ -8,7 +8,8 @@ namespace pekarun {
 
 /// The interference effect per day with its 95 % interval, one column per
 /// calendar day from first to last. A day with games but too few answers for
-/// an interval is marked on the zero line; a day without games stays empty.
+/// an interval is marked on the zero line; a day without games stays empty,
+/// and so does a day whose figures are not finite or beyond any reaction time.
 class DayEffectChart : public QWidget
 {
     Q_OBJECT

@@ -103,6 +103,9 @@ HistoryView::HistoryView(QWidget *parent, HistoryKeeper *keeper, QDate today, co
     HistorySaveButton->setEnabled(false);
     ClearHistoryButton->setEnabled(false);
     connect(RangeBox, &QComboBox::currentIndexChanged, this, &HistoryView::showRange);
+    // Only games of this run wait, so a game has ended and the history was opened before.
+    if (m_keeper)
+        m_keeper->storeWaitingGames();
 }
 
 void HistoryView::showEvent(QShowEvent *event)
@@ -120,6 +123,7 @@ void HistoryView::load()
         StateLabel->setVisible(true);
         return;
     }
+    m_keeper->storeWaitingGames();
     GameHistory &history = m_keeper->history();
     m_games = history.games();
     m_days = summarizeDays(m_games, m_zone);
@@ -138,6 +142,10 @@ void HistoryView::showState(int games)
         lines << state.problem;
     if (!state.notice.isEmpty())
         lines << state.notice;
+    if (const qsizetype waiting = m_keeper->waitingGames(); waiting > 0)
+        lines << QStringLiteral("このプレイの%1ゲームはまだ履歴に書き込めていません。次のゲームが終わったときと、"
+                                "この画面を開いたときに、もう一度書き込みます。")
+                     .arg(waiting);
     StateLabel->setText(lines.join(QLatin1Char('\n')));
     StateLabel->setVisible(!lines.isEmpty());
     HistorySaveButton->setEnabled(games > 0);

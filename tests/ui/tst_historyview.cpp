@@ -1,3 +1,5 @@
+#include "../history/HistoryTestSupport.h"
+#include "DayEffectChart.h"
 #include "HistoryCsv.h"
 #include "HistoryKeeper.h"
 #include "HistoryView.h"
@@ -7,6 +9,8 @@
 #include "Unit1.h"
 
 #include <QComboBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -123,6 +127,11 @@ private Q_SLOTS:
     void csvHoldsTheWholeHistory();
     void resultsWindowShowsTheHistoryOnItsLastPage();
     void gamesGoOnWhenTheHistoryCannotBeWritten();
+    void timesNoGameCouldHaveMoveNoFigure_data();
+    void timesNoGameCouldHaveMoveNoFigure();
+    void chartDrawsNoDayWhoseFiguresAreNotBounded_data();
+    void chartDrawsNoDayWhoseFiguresAreNotBounded();
+    void gamesThatWaitedAreWrittenWhenThePageOpens();
 };
 
 void TestHistoryView::init()
@@ -276,6 +285,117 @@ void TestHistoryView::gamesGoOnWhenTheHistoryCannotBeWritten()
     const HistoryState state = programHistory().history().state();
     QCOMPARE(state.access, HistoryState::Access::Unavailable);
     QVERIFY(QFileInfo(defaultHistoryPath()).isDir());
+}
+
+void TestHistoryView::timesNoGameCouldHaveMoveNoFigure_data()
+{
+    QTest::addColumn<QString>("ms"); // as SQLite reads it
+
+    QTest::newRow("finite, but a sum of two overflows") << "1e308";
+    QTest::newRow("infinite") << "9e999";
+    QTest::newRow("minus infinity") << "-9e999";
+    QTest::newRow("over a minute") << "60000.5";
+}
+
+// Another program wrote times into the file that no game measures: today's
+// figures and the chart's axis stay as they were, and the page shows at once.
+void TestHistoryView::timesNoGameCouldHaveMoveNoFigure()
+{
+    QFETCH(QString, ms);
+
+    FixtureHistory clean;
+    HistoryView expected(nullptr, &clean.keeper, Today, QTimeZone::utc());
+    expected.resize(700, 600);
+    expected.show();
+
+    FixtureHistory spoiled;
+    // Two congruent and two incongruent right answers more in today's first game.
+    QCOMPARE(sqlOn(spoiled.path, {QStringLiteral("INSERT INTO answers SELECT game_id, question + 100, word, ink, answer, correct,"
+                                                  " ticks, reward, %1, congruent, auto_repeat, 1 FROM answers WHERE correct = 1"
+                                                  " AND question <= 4 AND game_id = (SELECT id FROM games"
+                                                  " WHERE started_utc = '2026-12-20T08:00:00.000Z')")
+                                       .arg(ms),
+                                   QStringLiteral("SELECT count(*) FROM answers WHERE question > 100")}),
+             QStringLiteral("4"));
+    HistoryView view(nullptr, &spoiled.keeper, Today, QTimeZone::utc());
+    view.resize(700, 600);
+    view.show();
+
+    const auto table = [](const HistoryView &page) { return rowsOf(page.findChild<QTableWidget *>(QStringLiteral("DaysTable"))); };
+    QCOMPARE(table(view), table(expected));
+    const auto chart = [](const HistoryView &page) { return page.findChild<DayEffectChart *>(QStringLiteral("DayChart"))->grab().toImage(); };
+    QVERIFY(chart(view) == chart(expected));
+}
+
+void TestHistoryView::chartDrawsNoDayWhoseFiguresAreNotBounded_data()
+{
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+
+    const double infinity = std::numeric_limits<double>::infinity();
+    QTest::newRow("infinite") << 10.0 << infinity;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 80.0;
+    QTest::newRow("finite, but wider than any reaction") << -1e308 << 1e308;
+    QTest::newRow("just beyond a minute") << 10.0 << std::nextafter(ReactionCeilingMs, infinity);
+}
+
+// Whatever figures reach the chart, it paints, and a day it cannot place is
+// drawn nowhere and moves no axis.
+void TestHistoryView::chartDrawsNoDayWhoseFiguresAreNotBounded()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+
+    DaySummary sound{QDate(2026, 12, 18), 1, 20, 20, 480, {}};
+    sound.effect.effectMs = 60;
+    sound.effect.effectIntervalMs = Interval{20, 100};
+    DaySummary unbounded = sound;
+    unbounded.day = QDate(2026, 12, 19);
+    unbounded.effect.effectIntervalMs = Interval{low, high};
+
+    const auto picture = [](const QList<DaySummary> &days) {
+        DayEffectChart chart;
+        chart.resize(400, 240);
+        chart.setDays(days, QDate(2026, 12, 14), Today);
+        return chart.grab().toImage();
+    };
+    QVERIFY(picture({sound, unbounded}) == picture({sound}));
+}
+
+// Another program holds the file when a game ends: the page says the game
+// waits, offers no clearing, and writes the game when it is opened again.
+void TestHistoryView::gamesThatWaitedAreWrittenWhenThePageOpens()
+{
+    FixtureHistory fixture;
+    AnswerLog log;
+    log.beginGame(false);
+    log.add(timed(0, 0, true, 500));
+    log.endGame(GameOutcome::Finished);
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-program"));
+        other.setDatabaseName(fixture.path);
+        QVERIFY(other.open());
+        QSqlQuery holding(other);
+        QVERIFY(holding.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(holding.exec(QStringLiteral("UPDATE games SET run_game = run_game")));
+        fixture.keeper.keepEndedGames(log, AnswerStyle::Words);
+
+        HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc());
+        view.show();
+        const QString state = view.findChild<QLabel *>(QStringLiteral("StateLabel"))->text();
+        QVERIFY2(state.contains(QStringLiteral("このプレイの1ゲームはまだ履歴に書き込めていません")), qPrintable(state));
+        QVERIFY(!view.findChild<QPushButton *>(QStringLiteral("ClearHistoryButton"))->isEnabled());
+        QVERIFY(holding.exec(QStringLiteral("ROLLBACK")));
+        holding.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
+
+    HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc());
+    view.show();
+    QCOMPARE(view.findChild<QLabel *>(QStringLiteral("StateLabel"))->text(), QString());
+    QVERIFY(view.findChild<QPushButton *>(QStringLiteral("ClearHistoryButton"))->isEnabled());
+    QCOMPARE(fixture.keeper.history().games().size(), fixtureGames().size() + 1);
 }
 
 PEKARUN_UI_TEST_MAIN(TestHistoryView)
