@@ -41,15 +41,26 @@ void AsyncKeyState::track(const QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         const auto *key = static_cast<const QKeyEvent *>(event);
+        const quint64 physical = physicalKey(key);
+        // The event filter sees a press at every stop up the parent chain; a press
+        // that opened a modal window goes on up once that window has closed, after
+        // its own release. A stamp of 0 is a press of unknown time.
+        if (key->timestamp() != 0 && m_releasedPressStamp.value(physical) == key->timestamp())
+            break;
         if (const int vk = virtualKeyAtPress(key))
-            m_down.insert(physicalKey(key), vk);
+            m_down.insert(physical, {vk, key->timestamp()});
         break;
     }
     case QEvent::KeyRelease: {
         // X11 auto-repeat arrives as release/press pairs while the key stays down.
         const auto *key = static_cast<const QKeyEvent *>(event);
-        if (!key->isAutoRepeat())
-            m_down.remove(physicalKey(key));
+        if (!key->isAutoRepeat()) {
+            const auto held = m_down.constFind(physicalKey(key));
+            if (held != m_down.cend()) {
+                m_releasedPressStamp.insert(held.key(), held->pressStamp);
+                m_down.erase(held);
+            }
+        }
         break;
     }
     case QEvent::ApplicationDeactivate:
@@ -63,8 +74,8 @@ void AsyncKeyState::track(const QEvent *event)
 
 bool AsyncKeyState::isDown(int virtualKey) const
 {
-    for (const int vk : m_down) {
-        if (vk == virtualKey)
+    for (const HeldKey &held : m_down) {
+        if (held.virtualKey == virtualKey)
             return true;
     }
     return false;

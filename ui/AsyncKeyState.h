@@ -15,14 +15,20 @@ namespace pekarun {
 class AsyncKeyState
 {
 public:
-    /// Feed every event the application sees; only key events and the loss
-    /// of the keyboard count.
+    /// Feed every event the application sees; only key events, the loss of
+    /// the keyboard and a window's blocking by a modal window count.
     void track(const QEvent *event);
     bool isDown(int virtualKey) const;
 
 private:
-    // The virtual key each held physical key set at its press.
-    QHash<quint64, int> m_down;
+    struct HeldKey {
+        int virtualKey;
+        quint64 pressStamp;
+    };
+    // What each held physical key set at its press.
+    QHash<quint64, HeldKey> m_down;
+    // The stamp of each physical key's last released press.
+    QHash<quint64, quint64> m_releasedPressStamp;
 };
 
 } // namespace pekarun

@@ -11,12 +11,6 @@ sql_mapped() {
     grep -q -e 'libQt6Sql' -e 'pekarun-history' "/proc/$GAME_PID/maps"
 }
 
-click_start() {
-    focus_window "$main"
-    xdotool mousemove $((left + 272 + 80)) $((top + menu_height + 232 + 24)) click 1
-    sleep 0.3
-}
-
 # Answers count questions with a key that is never the ink: no score to register.
 answer_wrong() {
     local question key

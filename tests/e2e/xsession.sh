@@ -127,6 +127,13 @@ ink_key() {
              k {n=$1+0; if (n > best) {best=n; key=k}; k=0} END {print key}'
 }
 
+# Clicks the start/stop button.
+click_start() {
+    focus_window "$main"
+    xdotool mousemove $((left + 272 + 80)) $((top + menu_height + 232 + 24)) click 1
+    sleep 0.3
+}
+
 # Answers count questions with the main-row key of the ink on screen.
 answer_questions() {
     local question key

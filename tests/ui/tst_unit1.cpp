@@ -32,6 +32,14 @@ struct KeyStroke {
     Qt::KeyboardModifiers modifiers;
     quint32 scanCode = 0;
     QString text;
+    quint64 stamp = 0;
+
+    KeyStroke at(quint64 stampMs) const
+    {
+        KeyStroke stroke = *this;
+        stroke.stamp = stampMs;
+        return stroke;
+    }
 
     void sendTo(QWidget *widget) const
     {
@@ -41,6 +49,7 @@ struct KeyStroke {
             return;
         }
         QKeyEvent event(type, key, modifiers, scanCode, 0, 0, text);
+        event.setTimestamp(stamp);
         QApplication::sendEvent(widget, &event);
     }
 };
@@ -484,6 +493,17 @@ void TestMainWindow::releaseUndoesItsPressWhateverItsKey_data()
     QTest::newRow("1 released while another program had the keyboard")
         << QList<KeyStroke>{press(Qt::Key_1, Code1, "1"), KeyStroke{QEvent::ApplicationDeactivate, 0, {}, 0, {}}}
         << press(Qt::Key_3, Code3, "3") << "BlueButton";
+    // The press that ends a game opens the name dialog from inside its own
+    // delivery; once the dialogs close, it goes on up the parent chain, after
+    // its release.
+    QTest::newRow("2's press seen again after its release")
+        << QList<KeyStroke>{press(Qt::Key_2, Code2, "2").at(1000), release(Qt::Key_2, Code2, "2").at(1300),
+                            press(Qt::Key_2, Code2, "2").at(1000)}
+        << press(Qt::Key_3, CodePad3, "3", pad).at(5000) << "BlueButton";
+    QTest::newRow("2 held down by the X server's auto-repeat")
+        << QList<KeyStroke>{press(Qt::Key_2, Code2, "2").at(1000), release(Qt::Key_2, Code2, "2").at(1500),
+                            press(Qt::Key_2, Code2, "2").at(1500)}
+        << press(Qt::Key_3, CodePad3, "3", pad).at(1510) << "RedButton";
 }
 
 void TestMainWindow::releaseUndoesItsPressWhateverItsKey()
