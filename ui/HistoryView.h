@@ -18,7 +18,8 @@ class HistoryKeeper;
 /// The history across days: the interference effect per day with its 95 %
 /// interval as a chart over the last 7 or 30 days or all of them, each day's
 /// games, median right-answer time and accuracy, the export of the whole
-/// history as CSV and its deletion. It reads the history when first shown.
+/// history as CSV and its deletion. It reads the history when first shown,
+/// after trying again to write the games of this run that wait for it.
 class HistoryView : public QWidget
 {
     Q_OBJECT
