@@ -2,13 +2,13 @@
 #include "DesignLook.h"
 #include "ScoreFilePlace.h"
 #include "Unit1.h"
+#include "UserFolders.h"
 
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
-#include <QStandardPaths>
 
 #ifdef PEKARUN_BENCH_TRACE
 #include "BenchTrace.h"
@@ -65,7 +65,7 @@ int main(int argc, char **argv)
     application.setDesktopFileName(QStringLiteral("pekarun"));
 
     const QString dataFile = chooseDataFile(QCoreApplication::applicationDirPath(),
-                                            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+                                            userDataFolder());
     TForm1 form(QFileInfo(dataFile).path() + QLatin1Char('/'));
 #ifdef PEKARUN_BENCH_TRACE
     installBenchTrace(&form, [&form] { return int(form.game().PlayTime()); });

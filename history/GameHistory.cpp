@@ -1,8 +1,8 @@
 #include "GameHistory.h"
 
 #include "ProgramModule.h"
+#include "UserFolders.h"
 
-#include <QStandardPaths>
 
 namespace pekarun {
 
@@ -42,7 +42,7 @@ std::optional<AnswerStyle> styleFromName(const QString &name)
 
 QString defaultHistoryPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/pekarun/history.sqlite");
+    return userDataFolder() + QStringLiteral("/pekarun/history.sqlite");
 }
 
 std::unique_ptr<GameHistory> openGameHistory(const QString &path)

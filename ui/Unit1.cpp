@@ -9,6 +9,7 @@
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
+#include "UserFolders.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,7 +25,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 
 #include <optional>
 
@@ -41,13 +41,14 @@ const QString ColorVisionKey = QStringLiteral("ColorVisionPalette");
 
 // The program's only settings, in the file QSettings' user scope gives "Pekarun"; the
 // scores live in Data.dat. QSettings opens its file blocking, so a FIFO there would
-// hang the start: anything there but a regular file leaves the settings unread and unsaved.
+// hang the start, and reads it whole, however big: anything there but a regular file
+// of a settings file's size leaves the settings unread and unsaved.
 std::optional<QSettings> programSettings()
 {
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Pekarun.conf");
+    constexpr qint64 MaxSettingsBytes = 64 * 1024;
+    const QString path = userConfigFolder() + QStringLiteral("/Pekarun.conf");
     const QFileInfo file(path);
-    if (file.exists() && !file.isFile())
+    if (file.exists() && (!file.isFile() || file.size() > MaxSettingsBytes))
         return std::nullopt;
     return std::optional<QSettings>(std::in_place, path, QSettings::IniFormat);
 }

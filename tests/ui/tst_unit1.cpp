@@ -160,7 +160,8 @@ private Q_SLOTS:
     void styleListIsBuiltWhenItFirstDropsDown();
     void typingInTheStyleBoxCompletesAStyle_data();
     void typingInTheStyleBoxCompletesAStyle();
-    void settingsThatAreNoFileAreLeftAlone();
+    void settingsThatAreNoSettingsFileAreLeftAlone_data();
+    void settingsThatAreNoSettingsFileAreLeftAlone();
     void idleAnswerButtonsLookDisabledInEitherStyle();
     void stopKeepsTextsAndStartClearsThem();
     void keyboardAnswers_data();
@@ -348,23 +349,41 @@ void TestMainWindow::typingInTheStyleBoxCompletesAStyle()
     QCOMPARE(style->completer()->caseSensitivity(), Qt::CaseInsensitive);
 }
 
-// A FIFO where the settings file would be neither hangs the start (opening it would
-// wait for a writer) nor is replaced: the palette is the design's and is not saved.
-void TestMainWindow::settingsThatAreNoFileAreLeftAlone()
+void TestMainWindow::settingsThatAreNoSettingsFileAreLeftAlone_data()
 {
+    QTest::addColumn<bool>("fifo");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("a FIFO") << true << qint64(0);
+    QTest::newRow("a sparse file of 3 GiB") << false << (qint64(3) << 30);
+}
+
+// Where the settings file would be, a FIFO (opening it would wait for a writer) or a
+// file far too big to be one (QSettings reads it whole) neither hangs the start nor
+// is replaced: the palette is the design's and is not saved.
+void TestMainWindow::settingsThatAreNoSettingsFileAreLeftAlone()
+{
+    QFETCH(bool, fifo);
+    QFETCH(qint64, size);
     const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
         + QStringLiteral("/Pekarun.conf");
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     QFile::remove(path);
-    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    const auto removeFifo = qScopeGuard([&] { QFile::remove(path); });
+    if (fifo) {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+    }
+    const auto removeFile = qScopeGuard([&] { QFile::remove(path); });
 
     MainWindowFixture f;
     QAction *item = f.form->findChild<QAction *>(QStringLiteral("ColorVision1"));
     QVERIFY(!f.colorVisionMarked());
     item->trigger();
     QVERIFY(item->isChecked());
-    QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+    const QFileInfo after(path);
+    QCOMPARE(after.isFile(), !fifo);
+    QCOMPARE(after.size(), size);
 }
 
 // The style box may be switched any number of times, and games played between;
