@@ -1,12 +1,12 @@
 #include "CsvSaving.h"
 
 #include "Application.h"
+#include "WholeFileSaving.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QSaveFile>
 
 namespace pekarun {
 
@@ -19,14 +19,12 @@ void saveCsv(QWidget *parent, const QByteArray &csv, const QString &baseName)
                                                       QStringLiteral("CSV ファイル (*.csv)"));
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
-    // On a full disk write() takes fewer bytes and commit() still succeeds.
-    if (file.open(QIODevice::WriteOnly) && file.write(csv) == csv.size() && file.flush() && file.commit())
+    const std::optional<QString> failure = saveWholeFile(path, csv);
+    if (!failure)
         return;
-    file.cancelWriting();
     // The name is the player's own typing: shown as it is, never as markup.
     QMessageBox box(QMessageBox::Warning, TApplication::Title(),
-                    QStringLiteral("%1 に保存できませんでした。\n%2").arg(QDir::toNativeSeparators(path), file.errorString()),
+                    QStringLiteral("%1 に保存できませんでした。\n%2").arg(QDir::toNativeSeparators(path), *failure),
                     QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
