@@ -51,18 +51,26 @@ std::optional<double> medianStandardError(QList<double> values)
     return (values[n - c] - values[c - 1]) / (2 * z);
 }
 
+QList<double> timedRightTimes(const QList<AnswerRecord> &answers)
+{
+    QList<double> times;
+    for (const AnswerRecord &answer : answers) {
+        if (countsInStatistics(answer) && answer.right && answer.reactionMs)
+            times << *answer.reactionMs;
+    }
+    return times;
+}
+
 ConditionSummary summarizeCondition(const QList<AnswerRecord> &answers)
 {
     ConditionSummary summary;
-    QList<double> times;
     for (const AnswerRecord &answer : answers) {
         if (!countsInStatistics(answer))
             continue;
         ++summary.answers;
         summary.right += answer.right;
-        if (answer.right && answer.reactionMs)
-            times << *answer.reactionMs;
     }
+    const QList<double> times = timedRightTimes(answers);
     summary.timedRight = int(times.size());
     summary.medianMs = median(times);
     summary.medianIntervalMs = medianInterval(times, MedianConfidence);
@@ -80,8 +88,12 @@ CellSummary cellOf(const QList<AnswerRecord> &answers)
 
 bool countsInStatistics(const AnswerRecord &answer)
 {
-    const auto plausible = [](double ms) { return ms >= AnticipationFloorMs && ms <= ReactionCeilingMs; };
-    return !answer.autoRepeat && (!answer.reactionMs || plausible(*answer.reactionMs));
+    return !answer.autoRepeat && (!answer.reactionMs || plausibleReactionMs(*answer.reactionMs));
+}
+
+bool plausibleReactionMs(double ms)
+{
+    return ms >= AnticipationFloorMs && ms <= ReactionCeilingMs;
 }
 
 std::optional<double> ConditionSummary::accuracy() const
@@ -119,6 +131,15 @@ std::optional<Interval> medianInterval(QList<double> values, double confidence)
     return Interval{values[k - 1], values[n - k]};
 }
 
+std::optional<MedianDifference> medianDifference(const QList<double> &baselineMs, const QList<double> &comparedMs)
+{
+    if (baselineMs.size() < MinTimedRightAnswers || comparedMs.size() < MinTimedRightAnswers)
+        return std::nullopt;
+    const double effect = *median(comparedMs) - *median(baselineMs);
+    const double halfWidth = Normal975 * std::hypot(*medianStandardError(baselineMs), *medianStandardError(comparedMs));
+    return MedianDifference{effect, Interval{effect - halfWidth, effect + halfWidth}};
+}
+
 EffectSummary summarizeEffect(const QList<AnswerRecord> &answers)
 {
     QList<AnswerRecord> congruent, incongruent;
@@ -130,14 +151,10 @@ EffectSummary summarizeEffect(const QList<AnswerRecord> &answers)
     summary.incongruent = summarizeCondition(incongruent);
     summary.leftOut = int(std::count_if(answers.begin(), answers.end(),
                                         [](const AnswerRecord &answer) { return !countsInStatistics(answer); }));
-    const ConditionSummary &con = summary.congruent;
-    const ConditionSummary &inc = summary.incongruent;
-    if (con.answersStillNeeded() > 0 || inc.answersStillNeeded() > 0)
-        return summary;
-    const double effect = *inc.medianMs - *con.medianMs;
-    const double halfWidth = Normal975 * std::hypot(*con.medianStandardErrorMs, *inc.medianStandardErrorMs);
-    summary.effectMs = effect;
-    summary.effectIntervalMs = Interval{effect - halfWidth, effect + halfWidth};
+    if (const auto difference = medianDifference(timedRightTimes(congruent), timedRightTimes(incongruent))) {
+        summary.effectMs = difference->effectMs;
+        summary.effectIntervalMs = difference->intervalMs;
+    }
     return summary;
 }
 

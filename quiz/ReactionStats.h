@@ -29,6 +29,10 @@ inline constexpr int MinTimedRightAnswers = 5;
 /// and intervals alike.
 bool countsInStatistics(const AnswerRecord &answer);
 
+/// Whether a reaction time lies between the floor and the ceiling: one that does
+/// not enters no statistic.
+bool plausibleReactionMs(double ms);
+
 /// Reaction times are taken from right answers only, as is usual for this
 /// effect: a wrong answer is a different act, not a slow right one. Every
 /// count is of answers that count in the statistics.
@@ -90,6 +94,17 @@ std::optional<double> median(QList<double> values);
 /// x(n+1-k) with the largest k whose coverage, from the binomial(n, 1/2)
 /// distribution, is at least confidence. Empty when even k = 1 falls short.
 std::optional<Interval> medianInterval(QList<double> values, double confidence);
+
+struct MedianDifference {
+    double effectMs = 0;
+    Interval intervalMs;
+};
+
+/// The median of comparedMs minus the median of baselineMs, with the Price and
+/// Bonett (2002) 95 % interval described at summarizeEffect; empty unless each
+/// list holds MinTimedRightAnswers times. The lists are right answers' times
+/// that count in the statistics.
+std::optional<MedianDifference> medianDifference(const QList<double> &baselineMs, const QList<double> &comparedMs);
 
 /// The interference effect, with the Price and Bonett (2002) 95 % interval for
 /// a difference of two medians: the difference +- 1.96 times the root of the

@@ -187,6 +187,12 @@ void TestReactionStats::effectIntervalOfPublishedExamples()
     QVERIFY(s.effectIntervalMs);
     QVERIFY2(std::abs(s.effectIntervalMs->low - low) < 1e-4, qPrintable(QString::number(s.effectIntervalMs->low, 'f', 6)));
     QVERIFY2(std::abs(s.effectIntervalMs->high - high) < 1e-4, qPrintable(QString::number(s.effectIntervalMs->high, 'f', 6)));
+    // Any two conditions' times give the same figures, the baseline's median taken away.
+    const std::optional<MedianDifference> difference = medianDifference(second, first);
+    QVERIFY(difference);
+    QCOMPARE(difference->effectMs, effect);
+    QCOMPARE(difference->intervalMs.low, s.effectIntervalMs->low);
+    QCOMPARE(difference->intervalMs.high, s.effectIntervalMs->high);
 }
 
 void TestReactionStats::effectWithoutACongruentQuestion()
