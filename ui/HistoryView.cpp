@@ -182,6 +182,7 @@ void HistoryView::showRange(int index)
         setCell(DaysTable, row, 4, millisecondsText(day.medianRightMs));
         setCell(DaysTable, row, 5, accuracyText(day.accuracy(), day.right, day.answers));
     }
+    keepCellsWhole(DaysTable);
 }
 
 void HistoryView::HistorySaveButtonClick()

@@ -1,6 +1,8 @@
 #include "ResultsParts.h"
 
+#include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTableWidget>
 
 namespace pekarun {
@@ -20,6 +22,29 @@ QTableWidgetItem *setCell(QTableWidget *table, int row, int column, const QStrin
     item->setTextAlignment(Qt::AlignCenter);
     table->setItem(row, column, item);
     return item;
+}
+
+void keepCellsWhole(QTableWidget *table)
+{
+    const QHeaderView *header = table->horizontalHeader();
+    const QAbstractItemView *view = table; // where the size hints are public
+    int fixed = 0, stretched = 0, widestStretched = 0;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        const int needed = std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+        if (header->sectionResizeMode(column) == QHeaderView::Stretch) {
+            // Stretched columns share the width equally.
+            ++stretched;
+            widestStretched = std::max(widestStretched, needed);
+        } else {
+            fixed += needed;
+        }
+    }
+    int width = fixed + stretched * widestStretched + 2 * table->frameWidth();
+    if (!table->verticalHeader()->isHidden())
+        width += table->verticalHeader()->sizeHint().width();
+    if (table->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        width += table->verticalScrollBar()->sizeHint().width();
+    table->setMinimumWidth(width);
 }
 
 QString millisecondsText(std::optional<double> ms)

@@ -19,6 +19,9 @@ namespace pekarun {
 QLabel *plainLabel(const QString &text, const char *name = nullptr);
 /// Puts a centred item with this text in the cell and returns it.
 QTableWidgetItem *setCell(QTableWidget *table, int row, int column, const QString &text);
+/// Makes table no narrower than its cells and headings need, so that none is
+/// cut short and the page around it scrolls instead; call after filling it.
+void keepCellsWhole(QTableWidget *table);
 
 /// Figures are written in whole milliseconds and percentages, and as NoFigure
 /// where there is none yet.

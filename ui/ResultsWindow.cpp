@@ -331,6 +331,7 @@ void ResultsWindow::showGameEffects()
         const int all = summary.congruent.answers + summary.incongruent.answers;
         setCell(GameEffects, row, 2, all ? QStringLiteral("%1%").arg(right * 100 / all) : NoFigure);
     }
+    keepCellsWhole(GameEffects);
     if (reactionChartModule().isLoaded())
         reactionChartModule().plotEffects(TrendView, games);
 }
@@ -355,6 +356,7 @@ void ResultsWindow::showGrid()
         GridTable->item(colors, i)->setFont(bold);
     }
     GridTable->resizeRowsToContents();
+    keepCellsWhole(GridTable);
     GridTable->setFixedHeight(GridTable->horizontalHeader()->height() + GridTable->verticalHeader()->length()
                               + 2 * GridTable->frameWidth());
 }
