@@ -6,6 +6,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace pekarun {
 
@@ -97,7 +100,42 @@ TForm2::TForm2(QWidget *owner, const QString &dataFile)
     FormCreate(dataFile);
 
     closeButton->setFocus();
+    fitToScreen(owner);
+}
+
+// A screen with less room than the design (a scaled one) gets the design's
+// client area, as it is, in a scroll area as large as the screen allows.
+void TForm2::fitToScreen(const QWidget *owner)
+{
+    const QRect area = (owner ? owner->screen() : screen())->availableGeometry();
+    const QMargins margins = owner ? frameMargins(owner) : QMargins();
+    const QSize room = area.size().shrunkBy(margins);
+    if (room.width() < width() || room.height() < height()) {
+        auto *contents = new QWidget;
+        contents->setFixedSize(size());
+        for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            child->setParent(contents);
+            child->show();
+        }
+        auto *scroller = new QScrollArea(this);
+        scroller->setObjectName(QStringLiteral("ClientScroller"));
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setWidget(contents);
+        // Each scroll bar takes room from the other direction.
+        const QSize design = contents->size();
+        const int barHeight = scroller->horizontalScrollBar()->sizeHint().height();
+        const int barWidth = scroller->verticalScrollBar()->sizeHint().width();
+        bool across = design.width() > room.width();
+        const bool down = design.height() + (across ? barHeight : 0) > room.height();
+        across = across || design.width() + (down ? barWidth : 0) > room.width();
+        const QSize wanted = design + QSize(down ? barWidth : 0, across ? barHeight : 0);
+        setFixedSize(wanted.boundedTo(room));
+        scroller->setGeometry(rect());
+    }
     centreOn(this, owner);
+    const QSize outer = size().grownBy(margins);
+    move(std::clamp(x(), area.left(), area.right() + 1 - outer.width()),
+         std::clamp(y(), area.top(), area.bottom() + 1 - outer.height()));
 }
 
 void TForm2::FormCreate(const QString &dataFile)

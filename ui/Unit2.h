@@ -25,6 +25,7 @@ public:
 
 private:
     void FormCreate(const QString &dataFile);
+    void fitToScreen(const QWidget *owner);
     void Button1Click();
 
     /// The name, time, rank and score labels of each global row, from row 1.
