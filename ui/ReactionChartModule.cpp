@@ -5,12 +5,14 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -33,12 +35,17 @@ constexpr std::array<SeriesLook, 4> Looks{{
     {u"不一致・誤答", false, false, clRed, QScatterSeries::MarkerShapeTriangle},
 }};
 
-/// The smallest 1, 2 or 5 times a power of ten that splits span into at most eight steps.
-double niceStep(double span)
+// Qt Charts shortens a vertical axis' labels to dots when a step is lower
+// than a line of text, so an up axis has fewer steps than an across one.
+constexpr int AcrossSteps = 8;
+constexpr int UpSteps = 5;
+
+/// The smallest 1, 2 or 5 times a power of ten that splits span into at most steps steps.
+double niceStep(double span, int steps)
 {
     for (double power = 1;; power *= 10) {
         for (double mantissa : {1, 2, 5}) {
-            if (span / (mantissa * power) <= 8)
+            if (span / (mantissa * power) <= steps)
                 return mantissa * power;
         }
     }
@@ -47,7 +54,7 @@ double niceStep(double span)
 /// An axis from past low to past high, in whole steps.
 QValueAxis *addAxis(QChart *chart, const QString &title, Qt::Alignment side, double low, double high)
 {
-    const double step = niceStep(high - low);
+    const double step = niceStep(high - low, side & Qt::AlignBottom ? AcrossSteps : UpSteps);
     auto *axis = new QValueAxis;
     axis->setTitleText(title);
     axis->setTitleFont(designFont(12));
@@ -61,12 +68,71 @@ QValueAxis *addAxis(QChart *chart, const QString &title, Qt::Alignment side, dou
     return axis;
 }
 
+/// The values of the answers above the time axis, each written beside its
+/// point at the axis' top edge; placed again whenever the plot area moves.
+class BeyondTheAxis : public QGraphicsObject
+{
+public:
+    BeyondTheAxis(QChart *chart, QAbstractSeries *series)
+        : QGraphicsObject(chart)
+        , m_chart(chart)
+        , m_series(series)
+    {
+        setZValue(100);
+        connect(chart, &QChart::plotAreaChanged, this, &BeyondTheAxis::place);
+    }
+
+    void add(QPointF edgePoint, double ms)
+    {
+        auto *note = new QGraphicsSimpleTextItem(QStringLiteral("%1 ms").arg(ms, 0, 'f', 0), this);
+        note->setFont(designFont(11));
+        m_notes.append({note, edgePoint});
+        place();
+    }
+
+    QRectF boundingRect() const override { return {}; }
+    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+
+private:
+    void place()
+    {
+        const QRectF plot = m_chart->plotArea();
+        for (const auto &[note, edgePoint] : std::as_const(m_notes)) {
+            const QPointF at = m_chart->mapToPosition(edgePoint, m_series);
+            const QRectF box = note->boundingRect();
+            // Right of the point, or left of it where the plot ends.
+            const double left = at.x() + 7 + box.width() <= plot.right() ? at.x() + 7 : at.x() - 7 - box.width();
+            note->setPos(left, at.y() - box.height() / 2);
+        }
+    }
+
+    QChart *m_chart;
+    QAbstractSeries *m_series;
+    QList<std::pair<QGraphicsSimpleTextItem *, QPointF>> m_notes;
+};
+
+/// The top of the time axis: the bulk of the times, without the far-out
+/// slow ones (beyond the upper quartile by three interquartile ranges).
+double timeAxisTop(QList<double> times)
+{
+    std::sort(times.begin(), times.end());
+    if (times.size() < 4)
+        return times.isEmpty() ? 0 : times.last();
+    const auto quartile = [&](double p) { return times[qsizetype(p * double(times.size() - 1))]; };
+    const double fence = quartile(0.75) + 3 * (quartile(0.75) - quartile(0.25));
+    return *std::prev(std::upper_bound(times.begin(), times.end(), fence));
+}
+
 void clearChart(QChart *chart)
 {
     chart->removeAllSeries();
     for (QAbstractAxis *axis : chart->axes()) {
         chart->removeAxis(axis);
         delete axis;
+    }
+    for (QGraphicsItem *item : chart->childItems()) {
+        if (dynamic_cast<BeyondTheAxis *>(item))
+            delete item;
     }
     chart->legend()->setFont(designFont(12));
     chart->legend()->setAlignment(Qt::AlignBottom);
@@ -96,7 +162,14 @@ QScatterSeries *newScatter(const QString &name, QScatterSeries::MarkerShape shap
 void plotReactionTimes(QChart *chart, const QList<AnswerRecord> &answers, const QString &acrossTitle)
 {
     clearChart(chart);
-    double slowest = 0;
+    QList<double> times;
+    for (const AnswerRecord &answer : answers) {
+        if (countsInStatistics(answer) && answer.reactionMs)
+            times << *answer.reactionMs;
+    }
+    // One answer of many seconds would otherwise squeeze all the others into the axis' foot.
+    const double bulk = std::max(1000.0, timeAxisTop(times));
+    const double top = std::ceil(bulk / niceStep(bulk, UpSteps)) * niceStep(bulk, UpSteps);
     std::array<QScatterSeries *, Looks.size()> series{};
     for (size_t i = 0; i < Looks.size(); ++i) {
         // Wrong answers are hollow, so they stay apart where the points crowd.
@@ -105,26 +178,34 @@ void plotReactionTimes(QChart *chart, const QList<AnswerRecord> &answers, const 
     }
     QScatterSeries *leftOut = newScatter(QStringLiteral("除外（%1 ms 未満・キーリピート）").arg(AnticipationFloorMs),
                                          QScatterSeries::MarkerShapeRectangle, QColor(Qt::white), toQColor(clGray));
+    QList<QPointF> beyond;
     for (qsizetype place = 0; place < answers.size(); ++place) {
         const AnswerRecord &answer = answers[place];
-        if (!countsInStatistics(answer)) {
-            leftOut->append(double(place + 1), std::max(0.0, answer.reactionMs.value_or(0)));
-            continue;
+        QScatterSeries *into = leftOut;
+        if (countsInStatistics(answer)) {
+            if (!answer.reactionMs)
+                continue;
+            for (size_t i = 0; i < Looks.size(); ++i) {
+                if (Looks[i].congruent == answer.congruent() && Looks[i].right == answer.right)
+                    into = series[i];
+            }
         }
-        if (!answer.reactionMs)
-            continue;
-        for (size_t i = 0; i < Looks.size(); ++i) {
-            if (Looks[i].congruent == answer.congruent() && Looks[i].right == answer.right)
-                series[i]->append(double(place + 1), *answer.reactionMs);
-        }
-        slowest = std::max(slowest, *answer.reactionMs);
+        const QPointF point(double(place + 1), std::max(0.0, answer.reactionMs.value_or(0)));
+        into->append(point.x(), std::min(top, point.y()));
+        if (point.y() > top)
+            beyond << point;
     }
 
     QValueAxis *across = addAxis(chart, acrossTitle, Qt::AlignBottom, 0, double(answers.size() + 1));
-    QValueAxis *up = addAxis(chart, QStringLiteral("反応時間 (ms)"), Qt::AlignLeft, 0, std::max(1000.0, slowest));
+    QValueAxis *up = addAxis(chart, QStringLiteral("反応時間 (ms)"), Qt::AlignLeft, 0, top);
     for (QScatterSeries *one : series)
         addToChart(chart, one, across, up);
     addToChart(chart, leftOut, across, up);
+    if (!beyond.isEmpty()) {
+        auto *notes = new BeyondTheAxis(chart, leftOut);
+        for (const QPointF &point : std::as_const(beyond))
+            notes->add(QPointF(point.x(), top), point.y());
+    }
 }
 
 void plotGameEffects(QChart *chart, const QList<GameEffect> &games)
@@ -157,7 +238,7 @@ void plotGameEffects(QChart *chart, const QList<GameEffect> &games)
     QValueAxis *up = addAxis(chart, QStringLiteral("干渉効果 (ms)"), Qt::AlignLeft, low, high);
     across->setRange(0.5, lastGame + 0.5);
     across->setTickAnchor(1);
-    across->setTickInterval(std::max(1.0, niceStep(lastGame)));
+    across->setTickInterval(std::max(1.0, niceStep(lastGame, AcrossSteps)));
     addToChart(chart, zero, across, up, false);
     for (QLineSeries *bar : bars) {
         addToChart(chart, bar, across, up, false);
@@ -170,6 +251,20 @@ void plotGameEffects(QChart *chart, const QList<GameEffect> &games)
 QChart *chartOf(QWidget *view)
 {
     return static_cast<QChartView *>(view)->chart();
+}
+
+/// A view no narrower than its legend's one row: Qt Charts would cut the
+/// entries short, and the window scrolls instead.
+void keepLegendWhole(QWidget *view)
+{
+    QLegend *legend = chartOf(view)->legend();
+    const QFontMetrics metrics(legend->font());
+    int width = 0;
+    // Each entry: its marker, the space around it and the gap to the next.
+    for (const QLegendMarker *marker : legend->markers())
+        width += metrics.horizontalAdvance(marker->label()) + 2 * metrics.height() + 8;
+    const QMargins margins = chartOf(view)->margins();
+    view->setMinimumWidth(width + margins.left() + margins.right() + 24);
 }
 
 } // namespace
@@ -192,6 +287,7 @@ extern "C" void pekarunPlotReactionTimes(QWidget *view, const QList<pekarun::Ans
                                          const QString &acrossTitle)
 {
     pekarun::plotReactionTimes(pekarun::chartOf(view), answers, acrossTitle);
+    pekarun::keepLegendWhole(view);
 }
 
 extern "C" void pekarunPlotGameEffects(QWidget *view, const QList<pekarun::GameEffect> &games)

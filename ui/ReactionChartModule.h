@@ -15,7 +15,9 @@ Q_DECL_EXPORT QWidget *pekarunCreateChartView(QWidget *parent);
 /// Replaces the view's contents with one point per timed answer: across,
 /// the answer's place counted from 1; up, its reaction time. Congruent and
 /// incongruent questions, right and wrong answers are told apart; answers
-/// left out of the statistics are marked as such, auto-repeats at 0 ms.
+/// left out of the statistics are marked as such, auto-repeats at 0 ms. The
+/// time axis spans the bulk of the times: a far slower answer is drawn at its
+/// top edge with its time written beside it.
 Q_DECL_EXPORT void pekarunPlotReactionTimes(QWidget *view, const QList<pekarun::AnswerRecord> &answers,
                                             const QString &acrossTitle);
 /// Replaces the view's contents with each game's effect and its 95 %
