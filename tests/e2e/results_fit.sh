@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The results window on 1024x768 and 1280x1024 screens at scale factors 1, 1.5
+# The results and ranking windows on 1024x768 and 1280x1024 screens at scale factors 1, 1.5
 # and 2, on a real X server: tst_resultsfit checks each case, and screenshots
-# of each page in each case go to the output folder.
+# of each page and of the ranking window in each case go to the output folder.
 #   results_fit.sh <tst_resultsfit> <output folder>
 set -euo pipefail
 program=$1
