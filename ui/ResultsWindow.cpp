@@ -99,7 +99,7 @@ QScrollArea *scrolling(QWidget *contents, const char *name)
 } // namespace
 
 ResultsWindow::ResultsWindow(QWidget *owner, const AnswerLog &log, HistoryKeeper &history)
-    : NoCancelDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_log(log)
 {
     setObjectName(QStringLiteral("ResultsWindow"));

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "AnswerLog.h"
-#include "NoCancelDialog.h"
+
+#include <QDialog>
 
 class QComboBox;
 class QLabel;
@@ -19,8 +20,8 @@ class HistoryKeeper;
 /// game's effect, the word-by-ink grid, and the export of every recorded
 /// answer as CSV. Each view is a page of its own in Pages. The window fits the
 /// screen it opens on, scrolls what does not fit, and deletes itself when
-/// closed.
-class ResultsWindow : public NoCancelDialog
+/// closed, by Esc too: unlike the design's windows, it has no reason to stay.
+class ResultsWindow : public QDialog
 {
     Q_OBJECT
 public:

@@ -9,6 +9,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QValueAxis>
 
 using namespace pekarun;
 using namespace pekarun::test;
@@ -132,6 +134,10 @@ private Q_SLOTS:
     void savingFailureNamesTheFileAsPlainText();
     void csvNeverOverwritesWithoutAsking_data();
     void csvNeverOverwritesWithoutAsking();
+    void escapeCloseButtonOrCloseBoxCloses_data();
+    void escapeCloseButtonOrCloseBoxCloses();
+    void timeAxisSpansTheBulkOfTheTimes_data();
+    void timeAxisSpansTheBulkOfTheTimes();
 };
 
 void TestResultsWindow::menuItemBetweenRankingAndExit()
@@ -171,7 +177,6 @@ void TestResultsWindow::modalOwnedByTheMainWindowAndDeletedWhenClosed()
     const bool running = w.form.game().isRunning();
 
     QPointer<QWidget> shown;
-    bool stayedAfterEsc = false;
     const ModalAction look([&](QWidget *window) {
         shown = window;
         QCOMPARE(window->windowTitle(), QStringLiteral("成績"));
@@ -194,16 +199,100 @@ void TestResultsWindow::modalOwnedByTheMainWindowAndDeletedWhenClosed()
             QCOMPARE(text(window, "IncongruentAccuracy"),
                      counted ? QStringLiteral("0% (0/%1)").arg(counted) : QStringLiteral("－"));
         }
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        stayedAfterEsc = window->isVisible();
         QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("CloseButton")), Qt::LeftButton);
     });
     w.form.findChild<QAction *>(QStringLiteral("Results1"))->trigger();
-    QVERIFY(stayedAfterEsc);
     QVERIFY(shown.isNull());
     // The window comes from the results module, whose class is not the test's own copy.
     QVERIFY(!w.form.findChild<QWidget *>(QStringLiteral("ResultsWindow")));
     QCOMPARE(w.form.game().isRunning(), running);
+}
+
+// Not a design window: Esc closes it, as it closes any window of its kind,
+// and the window is deleted whichever way it is closed.
+void TestResultsWindow::escapeCloseButtonOrCloseBoxCloses_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Esc") << "Esc";
+    QTest::newRow("close button") << "button";
+    QTest::newRow("title bar close box") << "box";
+}
+
+void TestResultsWindow::escapeCloseButtonOrCloseBoxCloses()
+{
+    QFETCH(QString, way);
+    MainWindow w;
+    QPointer<QWidget> shown;
+    bool closed = false;
+    const ModalAction closeIt([&](QWidget *window) {
+        shown = window;
+        if (way == QLatin1String("Esc"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else if (way == QLatin1String("button"))
+            QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("CloseButton")), Qt::LeftButton);
+        else
+            window->close();
+        closed = !window->isVisible();
+        if (!closed)
+            window->close();
+    });
+    w.form.findChild<QAction *>(QStringLiteral("Results1"))->trigger();
+    QVERIFY(closed);
+    QVERIFY(shown.isNull());
+}
+
+// A single very slow answer must not squeeze the others into the axis' foot:
+// the axis spans the bulk, the slow answer sits at its top edge with its time
+// written in the chart.
+void TestResultsWindow::timeAxisSpansTheBulkOfTheTimes_data()
+{
+    QTest::addColumn<QList<double>>("slow");
+    QTest::addColumn<double>("lowestTop");
+    QTest::addColumn<double>("highestTop");
+    QTest::addColumn<QStringList>("notes");
+    QTest::newRow("no slow answer") << QList<double>{} << 1000.0 << 1000.0 << QStringList{};
+    QTest::newRow("a slow answer among many") << QList<double>{1400} << 1400.0 << 1500.0 << QStringList{};
+    QTest::newRow("one of 21 seconds") << QList<double>{21000} << 900.0 << 1500.0 << QStringList{"21000 ms"};
+    QTest::newRow("two far out") << QList<double>{21000, 8400} << 900.0 << 1500.0 << QStringList{"21000 ms", "8400 ms"};
+    QTest::newRow("a wrong one beyond the reaction ceiling") << QList<double>{-75000} << 900.0 << 1500.0 << QStringList{"75000 ms"};
+}
+
+void TestResultsWindow::timeAxisSpansTheBulkOfTheTimes()
+{
+    QFETCH(QList<double>, slow);
+    QFETCH(double, lowestTop);
+    QFETCH(double, highestTop);
+    QFETCH(QStringList, notes);
+    AnswerLog log;
+    log.beginGame(false);
+    for (int i = 0; i < 48; ++i)
+        log.add(answer(i % 5, (i / 5) % 5, true, 500 + (i * 37) % 400));
+    // A negative time marks a wrong answer, left out of the statistics.
+    for (double ms : slow)
+        log.add(ms > 0 ? answer(1, 2, true, ms) : answer(1, 2, false, -ms));
+    log.endGame(GameOutcome::Finished);
+    const std::unique_ptr<ResultsWindow> window(new ResultsWindow(nullptr, log, programHistory()));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QChart *chart = window->findChild<QChartView *>(QStringLiteral("ChartView"))->chart();
+
+    const auto *up = static_cast<QValueAxis *>(chart->axes(Qt::Vertical).first());
+    QVERIFY2(up->max() >= lowestTop && up->max() <= highestTop, qPrintable(QString::number(up->max())));
+    double highestPoint = 0;
+    for (QAbstractSeries *series : chart->series()) {
+        for (const QPointF &point : static_cast<QScatterSeries *>(series)->points())
+            highestPoint = std::max(highestPoint, point.y());
+    }
+    QCOMPARE(highestPoint, notes.isEmpty() ? highestPoint : up->max());
+    QStringList written;
+    for (const QGraphicsItem *item : chart->scene()->items()) {
+        if (const auto *note = dynamic_cast<const QGraphicsSimpleTextItem *>(item); note && note->isVisible()) {
+            written << note->text();
+            QVERIFY(chart->plotArea().adjusted(-2, -20, 2, 0).contains(note->sceneBoundingRect()));
+        }
+    }
+    written.sort();
+    QCOMPARE(written, notes);
 }
 
 void TestResultsWindow::lastGameAndAllFinishedGames()
