@@ -47,6 +47,9 @@ AnswerLog threeFullGames()
             answer.right = chance(draws) < 0.95;
             answer.answered = answer.right ? answer.ink : (answer.ink + 1) % 5;
             answer.reactionMs = spread(draws) + tail(draws) + (answer.congruent() ? 0 : 75);
+            // One answer after a long look away: the chart writes its time beside it.
+            if (game == 2 && question == 50)
+                answer.reactionMs = 21000;
             log.add(answer);
         }
         log.endGame(GameOutcome::Finished);
@@ -132,11 +135,14 @@ void checkChart(const QGraphicsView *view, QStringList &cut)
 {
     const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
     for (const QGraphicsItem *item : view->scene()->items()) {
-        const auto *text = dynamic_cast<const QGraphicsTextItem *>(item);
-        if (!text || !text->isVisible() || text->toPlainText().isEmpty())
+        QString plain;
+        if (const auto *text = dynamic_cast<const QGraphicsTextItem *>(item))
+            plain = text->toPlainText();
+        else if (const auto *simple = dynamic_cast<const QGraphicsSimpleTextItem *>(item))
+            plain = simple->text();
+        if (plain.isEmpty() || !item->isVisible())
             continue;
-        const QString plain = text->toPlainText();
-        if (plain.contains(QChar(0x2026)) || plain.contains(QLatin1String("...")) || !shown.contains(text->sceneBoundingRect()))
+        if (plain.contains(QChar(0x2026)) || plain.contains(QLatin1String("...")) || !shown.contains(item->sceneBoundingRect()))
             cut << named(view, plain);
     }
 }
