@@ -181,6 +181,9 @@ void plotReactionTimes(QChart *chart, const QList<AnswerRecord> &answers, const 
     QList<QPointF> beyond;
     for (qsizetype place = 0; place < answers.size(); ++place) {
         const AnswerRecord &answer = answers[place];
+        // Only a file can hold such a time; it has no place on any axis.
+        if (answer.reactionMs && !std::isfinite(*answer.reactionMs))
+            continue;
         QScatterSeries *into = leftOut;
         if (countsInStatistics(answer)) {
             if (!answer.reactionMs)

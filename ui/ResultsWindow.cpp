@@ -203,11 +203,12 @@ QWidget *ResultsWindow::buildReactionPage(bool anyFinished)
     layout->addWidget(noteLabel(
         QStringLiteral("反応時間は、問題の描画（問題を描き終えた時点）から押した瞬間まで。画面に映るまでの遅れ"
                        "（モニターなどで数ミリ秒）はどの回答にも同じだけ加わるので、差（干渉効果）は変わりません。"
-                       "中央値は正解だけから求め、%1 ms 未満の押し下げとキーリピートはどの集計にも入れません。"
+                       "中央値は正解だけから求め、%1 ms 未満と%3 秒を超える押し下げ、キーリピートはどの集計にも入れません。"
                        "差の95%区間は Price–Bonett（2002）の中央値の差の区間で、一致と不一致それぞれ時間のある"
                        "正解が%2問以上になると出ます。")
             .arg(AnticipationFloorMs)
-            .arg(MinTimedRightAnswers),
+            .arg(MinTimedRightAnswers)
+            .arg(ReactionCeilingMs / 1000),
         "MethodLabel"));
     return page;
 }
@@ -309,9 +310,10 @@ void ResultsWindow::showSummary(const QList<AnswerRecord> &answers)
     IncongruentAccuracy->setText(accuracy(summary.incongruent));
     EffectValue->setText(summary.effectMs ? millisecondsText(summary.effectMs) : stillNeeded(summary));
     EffectInterval->setText(rangeText(summary.effectIntervalMs));
-    LeftOutLabel->setText(QStringLiteral("集計から除いた回答：%1問（%2 ms 未満の押し下げとキーリピート）")
+    LeftOutLabel->setText(QStringLiteral("集計から除いた回答：%1問（%2 ms 未満・%3 秒超の押し下げとキーリピート）")
                               .arg(summary.leftOut)
-                              .arg(AnticipationFloorMs));
+                              .arg(AnticipationFloorMs)
+                              .arg(ReactionCeilingMs / 1000));
 }
 
 void ResultsWindow::showGameEffects()

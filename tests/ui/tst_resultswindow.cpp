@@ -255,6 +255,8 @@ void TestResultsWindow::timeAxisSpansTheBulkOfTheTimes_data()
     QTest::newRow("one of 21 seconds") << QList<double>{21000} << 900.0 << 1500.0 << QStringList{"21000 ms"};
     QTest::newRow("two far out") << QList<double>{21000, 8400} << 900.0 << 1500.0 << QStringList{"21000 ms", "8400 ms"};
     QTest::newRow("a wrong one beyond the reaction ceiling") << QList<double>{-75000} << 900.0 << 1500.0 << QStringList{"75000 ms"};
+    QTest::newRow("an infinite one, drawn nowhere") << QList<double>{qInf()} << 900.0 << 1500.0 << QStringList{};
+    QTest::newRow("not a number, drawn nowhere") << QList<double>{qQNaN()} << 900.0 << 1500.0 << QStringList{};
 }
 
 void TestResultsWindow::timeAxisSpansTheBulkOfTheTimes()
