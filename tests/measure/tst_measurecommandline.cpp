@@ -81,4 +81,4 @@ void TestCommandLine::readsWhatToDo()
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)
-#include "tst_commandline.moc"
+#include "tst_measurecommandline.moc"

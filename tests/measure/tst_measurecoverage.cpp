@@ -123,4 +123,4 @@ void TestSessionCoverage::intervalsCoverTheTrueEffects()
 }
 
 QTEST_APPLESS_MAIN(TestSessionCoverage)
-#include "tst_sessioncoverage.moc"
+#include "tst_measurecoverage.moc"

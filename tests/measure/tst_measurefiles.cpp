@@ -230,4 +230,4 @@ void TestSessionFiles::appendRefusesAFifo()
 }
 
 QTEST_MAIN(TestSessionFiles)
-#include "tst_sessionfiles.moc"
+#include "tst_measurefiles.moc"

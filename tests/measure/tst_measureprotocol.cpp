@@ -223,4 +223,4 @@ void TestProtocol::outputFolderOfTheProtocol()
 }
 
 QTEST_APPLESS_MAIN(TestProtocol)
-#include "tst_protocol.moc"
+#include "tst_measureprotocol.moc"

@@ -154,4 +154,4 @@ void TestSessionSummary::sentenceSaysWhatTheIntervalMeans()
 }
 
 QTEST_APPLESS_MAIN(TestSessionSummary)
-#include "tst_sessionsummary.moc"
+#include "tst_measuresummary.moc"

@@ -168,4 +168,4 @@ void TestTrialList::sameSeedSameList()
 }
 
 QTEST_APPLESS_MAIN(TestTrialList)
-#include "tst_triallist.moc"
+#include "tst_measuretriallist.moc"

@@ -114,4 +114,4 @@ void TestWordSet::scriptNamesReadBack()
 }
 
 QTEST_APPLESS_MAIN(TestWordSet)
-#include "tst_wordset.moc"
+#include "tst_measurewordset.moc"
