@@ -1,28 +1,8 @@
 #include "GameHistory.h"
 
-#include "ProgramModule.h"
 #include "UserFolders.h"
 
-
 namespace pekarun {
-
-namespace {
-
-class MissingHistory : public GameHistory
-{
-public:
-    explicit MissingHistory(QString problem) { m_state.problem = std::move(problem); }
-
-    HistoryState state() const override { return m_state; }
-    bool store(const StoredGame &) override { return false; }
-    QList<StoredGame> games() override { return {}; }
-    bool clear() override { return false; }
-
-private:
-    HistoryState m_state;
-};
-
-} // namespace
 
 QString styleName(std::optional<AnswerStyle> style)
 {
@@ -43,19 +23,6 @@ std::optional<AnswerStyle> styleFromName(const QString &name)
 QString defaultHistoryPath()
 {
     return userDataFolder() + QStringLiteral("/pekarun/history.sqlite");
-}
-
-std::unique_ptr<GameHistory> openGameHistory(const QString &path)
-{
-    QLibrary library;
-    loadProgramModule(library, QStringLiteral("pekarun-history"));
-    // The declaration in the header makes a changed signature fail to compile on both sides.
-    using OpenFunction = decltype(&pekarunOpenGameHistory);
-    const auto open = reinterpret_cast<OpenFunction>(library.resolve("pekarunOpenGameHistory"));
-    if (!open)
-        return std::make_unique<MissingHistory>(
-            QStringLiteral("履歴のモジュール pekarun-history を読み込めません（%1）").arg(library.errorString()));
-    return std::unique_ptr<GameHistory>(open(path));
 }
 
 } // namespace pekarun

@@ -56,11 +56,4 @@ std::optional<AnswerStyle> styleFromName(const QString &name);
 /// ${XDG_DATA_HOME:-$HOME/.local/share}/pekarun/history.sqlite
 QString defaultHistoryPath();
 
-/// The history at path through the module beside the program; when the
-/// module cannot be loaded, a history that says so and keeps nothing.
-std::unique_ptr<GameHistory> openGameHistory(const QString &path);
-
 } // namespace pekarun
-
-/// The history module's one entry point; the caller owns the result.
-extern "C" Q_DECL_EXPORT pekarun::GameHistory *pekarunOpenGameHistory(const QString &path);

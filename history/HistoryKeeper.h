@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GameHistory.h"
+#include "HistoryModule.h"
 
 #include <functional>
 

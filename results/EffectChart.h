@@ -10,11 +10,11 @@ namespace pekarun {
 /// calendar day from first to last. A day with games but too few answers for
 /// an interval is marked on the zero line; a day without games stays empty,
 /// and so does a day whose figures are not finite or beyond any reaction time.
-class DayEffectChart : public QWidget
+class EffectChart : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DayEffectChart(QWidget *parent = nullptr);
+    explicit EffectChart(QWidget *parent = nullptr);
 
     void setDays(const QList<DaySummary> &days, QDate first, QDate last);
 

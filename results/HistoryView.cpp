@@ -2,7 +2,7 @@
 
 #include "Application.h"
 #include "CsvSaving.h"
-#include "DayEffectChart.h"
+#include "EffectChart.h"
 #include "DesignLook.h"
 #include "HistoryCsv.h"
 #include "HistoryKeeper.h"
@@ -57,7 +57,7 @@ HistoryView::HistoryView(QWidget *parent, HistoryKeeper *keeper, QDate today, co
     StateLabel->setVisible(false);
     setColor(StateLabel, QPalette::WindowText, clRed);
 
-    DayChart = new DayEffectChart;
+    DayChart = new EffectChart;
     DayChart->setObjectName(QStringLiteral("DayChart"));
     DayChart->setMinimumHeight(200);
 

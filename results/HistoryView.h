@@ -12,7 +12,7 @@ class QTableWidget;
 
 namespace pekarun {
 
-class DayEffectChart;
+class EffectChart;
 class HistoryKeeper;
 
 /// The history across days: the interference effect per day with its 95 %
@@ -47,7 +47,7 @@ private:
 
     QComboBox *RangeBox = nullptr;
     QLabel *StateLabel = nullptr;
-    DayEffectChart *DayChart = nullptr;
+    EffectChart *DayChart = nullptr;
     QTableWidget *DaysTable = nullptr;
     QLabel *TotalLabel = nullptr;
     QPushButton *HistorySaveButton = nullptr;

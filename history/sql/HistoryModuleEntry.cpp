@@ -1,5 +1,5 @@
 // The history module: the one part of the program that links Qt SQL.
-#include "GameHistory.h"
+#include "HistoryModule.h"
 #include "SqlGameHistory.h"
 
 pekarun::GameHistory *pekarunOpenGameHistory(const QString &path)

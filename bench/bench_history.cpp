@@ -1,7 +1,7 @@
 // The cost of the history as the program pays it: the module, Qt SQL and the
 // driver loaded and the file created when the first game ends, then one game
 // of 50 answers written per game end, then the results window reading it all.
-#include "GameHistory.h"
+#include "HistoryModule.h"
 #include "QuizGame.h"
 
 #include <QCoreApplication>

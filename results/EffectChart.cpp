@@ -1,4 +1,4 @@
-#include "DayEffectChart.h"
+#include "EffectChart.h"
 
 #include "DesignLook.h"
 
@@ -32,14 +32,14 @@ bool drawable(const EffectSummary &effect)
 
 } // namespace
 
-DayEffectChart::DayEffectChart(QWidget *parent)
+EffectChart::EffectChart(QWidget *parent)
     : QWidget(parent)
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
 }
 
-void DayEffectChart::setDays(const QList<DaySummary> &days, QDate first, QDate last)
+void EffectChart::setDays(const QList<DaySummary> &days, QDate first, QDate last)
 {
     m_days = days;
     m_first = first;
@@ -47,7 +47,7 @@ void DayEffectChart::setDays(const QList<DaySummary> &days, QDate first, QDate l
     update();
 }
 
-void DayEffectChart::paintEvent(QPaintEvent *)
+void EffectChart::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

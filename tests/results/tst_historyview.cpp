@@ -1,5 +1,5 @@
 #include "../history/HistoryTestSupport.h"
-#include "DayEffectChart.h"
+#include "EffectChart.h"
 #include "HistoryCsv.h"
 #include "HistoryKeeper.h"
 #include "HistoryView.h"
@@ -323,7 +323,7 @@ void TestHistoryView::timesNoGameCouldHaveMoveNoFigure()
 
     const auto table = [](const HistoryView &page) { return rowsOf(page.findChild<QTableWidget *>(QStringLiteral("DaysTable"))); };
     QCOMPARE(table(view), table(expected));
-    const auto chart = [](const HistoryView &page) { return page.findChild<DayEffectChart *>(QStringLiteral("DayChart"))->grab().toImage(); };
+    const auto chart = [](const HistoryView &page) { return page.findChild<EffectChart *>(QStringLiteral("DayChart"))->grab().toImage(); };
     QVERIFY(chart(view) == chart(expected));
 }
 
@@ -354,7 +354,7 @@ void TestHistoryView::chartDrawsNoDayWhoseFiguresAreNotBounded()
     unbounded.effect.effectIntervalMs = Interval{low, high};
 
     const auto picture = [](const QList<DaySummary> &days) {
-        DayEffectChart chart;
+        EffectChart chart;
         chart.resize(400, 240);
         chart.setDays(days, QDate(2026, 12, 14), Today);
         return chart.grab().toImage();
