@@ -5,9 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh bench
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPEKARUN_BENCH=ON >/dev/null
-cmake --build build-bench --target pekarun-traced bare_window first_pixels registration_bench
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target pekarun-traced bare_window first_pixels registration_bench
 source tests/e2e/xsession.sh
+read_window_size build-bench/app
 
 WORK_DIR=$(mktemp -d)
 cp build-bench/app/pekarun-traced build-bench/bench/bare_window build-bench/bench/first_pixels build-bench/bench/registration_bench "$WORK_DIR/"

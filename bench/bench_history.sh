@@ -4,9 +4,9 @@
 # the disk of the build folder and, where there is one, in memory (/dev/shm).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target bench_history >/dev/null
-build/app/bench_history "$PWD/build" "${1:-200}"
-[ -w /dev/shm ] && build/app/bench_history /dev/shm "${1:-200}"
+bash scripts/setup.sh bench
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target bench_history >/dev/null
+build-bench/app/bench_history "$PWD/build-bench" "${1:-200}"
+[ -w /dev/shm ] && build-bench/app/bench_history /dev/shm "${1:-200}"
 exit 0

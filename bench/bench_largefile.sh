@@ -3,7 +3,7 @@
 # of 1, 10 and 50 MB of unknown sections, median of three runs each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target bench_largefile >/dev/null
-build/tests/bench/bench_largefile
+bash scripts/setup.sh bench
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target bench_largefile >/dev/null
+build-bench/bench/bench_largefile

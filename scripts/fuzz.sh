@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 bash scripts/setup.sh
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPEKARUN_FUZZ=ON -DPEKARUN_WERROR=ON
-cmake --build build-fuzz
+cmake --preset fuzz
+cmake --build --preset fuzz
 mkdir -p build-fuzz/corpus
 # Every input is written as a file: memory is faster than the disk.
 if [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi

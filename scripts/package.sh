@@ -8,10 +8,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh package
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 export CXXFLAGS="$CXXFLAGS $CPPFLAGS"
-# Debian keeps games in /usr/games.
-cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-    -DCMAKE_INSTALL_BINDIR=games -DBUILD_TESTING=OFF
-cmake --build build-package
+cmake --preset package
+cmake --build --preset package
 rm -f build-package/pekarun_*.deb
 (cd build-package && cpack -G DEB)
 package=$(basename build-package/pekarun_*.deb)

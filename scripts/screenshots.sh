@@ -6,8 +6,8 @@ cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-docs/screenshots}")
 mkdir -p "$out"
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target pekarun
+cmake --preset dev >/dev/null
+cmake --build --preset dev --target pekarun
 source tests/e2e/xsession.sh
 
 start_game build/app

@@ -3,8 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEKARUN_WERROR=ON
-cmake --build build
+cmake --preset dev
+cmake --build --preset dev
 # The score file's fuzz target for a minute; `bash scripts/fuzz.sh SECONDS` runs it longer.
 bash scripts/fuzz.sh 60
-ctest --test-dir build --output-on-failure
+ctest --preset dev

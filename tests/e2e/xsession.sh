@@ -19,10 +19,12 @@ start_xvfb() {
     return 1
 }
 
-# The height of the main window's client area, from the one place the program has it.
-MAIN_CLIENT_HEIGHT=$(sed -n 's/.*MainClientSize([0-9]*, *\([0-9]*\)).*/\1/p' \
-    "$(dirname "${BASH_SOURCE[0]}")/../../ui/MainWindowSize.h")
-export MAIN_CLIENT_HEIGHT
+# The height of the main window's client area, which the build writes beside the program.
+read_window_size() {
+    # shellcheck disable=SC1091
+    source "$1/window-size.env"
+    export MAIN_CLIENT_HEIGHT
+}
 
 stop_session() {
     local status=$?
@@ -64,6 +66,7 @@ window_origin() {
 # starts it on a private display with a data folder of its own (the history)
 # and sets main to its main window.
 start_game() {
+    read_window_size "$1"
     WORK_DIR=$(mktemp -d)
     cp "$1/pekarun" "$1"/pekarun-*.so "$WORK_DIR/"
     # The player's own settings (the colour-vision palette) and history stay out of it.
