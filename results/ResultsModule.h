@@ -9,8 +9,8 @@ class HistoryKeeper;
 }
 
 // The results window, with its history page, charts and CSV export, is a module
-// loaded the first time the window opens: in the program, its code and data were
-// a third of the program's resident size at start. The module defines this
+// loaded the first time the window opens: in the program, its code and data would
+// be resident from the start (docs/benchmarks.md). The module defines this
 // function and the program loads it by its type here, so both sides are checked
 // against one declaration.
 extern "C" {

@@ -11,8 +11,8 @@ cmake --build --preset fuzz
 mkdir -p build-fuzz/corpus
 # Every input is written as a file: memory is faster than the disk.
 if [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
-# Recording where every block was allocated cost half the time, and recycling a
-# quarantine of 256 MB of freed blocks another tenth; a freed block is still held back
+# Recording where every block was allocated, and recycling a large quarantine of freed
+# blocks, slow every input down (docs/benchmarks.md); a freed block is still held back
 # for 1 MB of later frees, far longer than one input's use of it. To see allocation
 # stacks in the report of a crash, run the target on the crash file with ASAN_OPTIONS= .
 export ASAN_OPTIONS=${ASAN_OPTIONS-malloc_context_size=0:quarantine_size_mb=1}

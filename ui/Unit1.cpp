@@ -144,6 +144,8 @@ void TForm1::buildMenu()
     N1->setObjectName(QStringLiteral("N1"));
     QAction *Results1 = File1->addAction(QStringLiteral("成績"), this, &TForm1::Results1Click);
     Results1->setObjectName(QStringLiteral("Results1"));
+    QAction *Measure1 = File1->addAction(QStringLiteral("測定…"), this, &TForm1::Measure1Click);
+    Measure1->setObjectName(QStringLiteral("Measure1"));
     ColorVision1 = File1->addAction(QStringLiteral("色覚サポート"), this, &TForm1::ColorVision1Click);
     ColorVision1->setObjectName(QStringLiteral("ColorVision1"));
     ColorVision1->setCheckable(true);
@@ -314,6 +316,11 @@ void TForm1::Results1Click()
         ShowMessage(QStringLiteral("成績を表示できません（pekarun-results がありません）。"));
 }
 
+void TForm1::Measure1Click()
+{
+    Q_EMIT measurementRequested(inkPalette());
+}
+
 void TForm1::ColorVision1Click(bool checked)
 {
     m_inkPalette = checked ? InkPalette::ColorVision : InkPalette::Design;
@@ -323,8 +330,8 @@ void TForm1::ColorVision1Click(bool checked)
     ComboBox1Change(ComboBox1->currentText());
 }
 
-// QSettings' code and parser cost the first screen 64 KiB of resident code for a
-// choice it does not show.
+// QSettings' code and parser would be resident from the first screen for a choice
+// it does not show.
 InkPalette TForm1::inkPalette()
 {
     if (!m_inkPalette) {

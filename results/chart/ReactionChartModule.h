@@ -5,7 +5,7 @@
 class QWidget;
 
 // The results window's charts. Qt Charts and the OpenGL libraries it brings
-// add a tenth to the program's memory from the first moment, so the charts
+// would weigh on the program's memory from the first moment, so the charts
 // live in a module beside the program, loaded when a results window first
 // needs them. The module defines these functions and the program loads them
 // by their types here, so both sides are checked against one declaration.
