@@ -35,6 +35,10 @@ public:
     const QString &DataFile() const { return m_dataFile; }
     const QuizGame &game() const { return m_game; }
 
+Q_SIGNALS:
+    /// ファイル → 測定…: the program opens the measurement dialog, in the palette shown here.
+    void measurementRequested(pekarun::InkPalette palette);
+
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -50,6 +54,7 @@ private:
     void ComboBox1Change(const QString &text);
     void N1Click();
     void Results1Click();
+    void Measure1Click();
     void ColorVision1Click(bool checked);
     void About1Click();
     void Exit1Click();
