@@ -4,6 +4,16 @@
 
 namespace pekarun {
 
+QList<StoredGame> GameHistory::games()
+{
+    QList<StoredGame> games;
+    forEachGame([&games](const StoredGame &game) {
+        games << game;
+        return true;
+    });
+    return games;
+}
+
 QString styleName(std::optional<AnswerStyle> style)
 {
     if (!style)

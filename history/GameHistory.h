@@ -6,11 +6,15 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace pekarun {
+
+struct DaySummary;
 
 /// A game as the history keeps it.
 struct StoredGame {
@@ -43,8 +47,19 @@ public:
     /// Writes the game and its answers in one transaction; false when they
     /// were not written, and state() says why.
     virtual bool store(const StoredGame &game) = 0;
-    /// Every stored game in the order they started, with their answers.
-    virtual QList<StoredGame> games() = 0;
+    /// Hands every stored game, with its answers, to visit one at a time in
+    /// the order they started, until visit returns false; false when the
+    /// history could not be read to the end or visit stopped it.
+    virtual bool forEachGame(const std::function<bool(const StoredGame &game)> &visit) = 0;
+    /// Every stored game in the order they started, with their answers: all of
+    /// them in memory at once, for small histories and tests.
+    QList<StoredGame> games();
+    /// How many games are stored, finished or not.
+    virtual qint64 gameCount() = 0;
+    /// The figures of each day from from to to (either open when null) that has
+    /// a finished game, oldest first, as summarizeDays gives them, read from
+    /// those days' games only and never holding more than one day's times.
+    virtual QList<DaySummary> dayFigures(QDate from, QDate to, const QTimeZone &zone) = 0;
     /// Deletes every game and leaves none of their bytes in the file.
     virtual bool clear() = 0;
 };

@@ -1,5 +1,6 @@
 #include "HistoryModule.h"
 
+#include "HistoryDays.h"
 #include "ProgramModule.h"
 
 namespace pekarun {
@@ -13,7 +14,9 @@ public:
 
     HistoryState state() const override { return m_state; }
     bool store(const StoredGame &) override { return false; }
-    QList<StoredGame> games() override { return {}; }
+    bool forEachGame(const std::function<bool(const StoredGame &)> &) override { return false; }
+    qint64 gameCount() override { return 0; }
+    QList<DaySummary> dayFigures(QDate, QDate, const QTimeZone &) override { return {}; }
     bool clear() override { return false; }
 
 private:

@@ -1,16 +1,18 @@
 #include "SqlGameHistory.h"
 
+#include "HistoryDays.h"
 #include "HistorySchema.h"
 #include "ReactionStats.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QVariant>
+
+#include <cmath>
 
 #include <unistd.h>
 
@@ -369,46 +371,160 @@ bool SqlGameHistory::store(const StoredGame &game)
     return true;
 }
 
-QList<StoredGame> SqlGameHistory::games()
+bool SqlGameHistory::forEachGame(const std::function<bool(const StoredGame &game)> &visit)
+{
+    if (m_state.access == HistoryState::Access::Unavailable)
+        return false;
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    // One game's rows after another, in the order the start index gives them:
+    // only the game being handed over is in memory.
+    if (!query.exec(QStringLiteral("SELECT g.id, g.started_utc, g.style, g.run_game, g.outcome, g.advanced,"
+                                   " a.question, a.word, a.ink, a.answer, a.correct, a.ticks, a.reward, a.reaction_ms,"
+                                   " a.auto_repeat"
+                                   " FROM games g LEFT JOIN answers a ON a.game_id = g.id"
+                                   " ORDER BY g.started_utc, g.id, a.question")))
+        return false;
+    std::optional<StoredGame> game;
+    qint64 gameId = 0;
+    bool skipping = false;
+    for (bool first = true; query.next(); first = false) {
+        const qint64 id = query.value(0).toLongLong();
+        if (first || id != gameId) {
+            if (game && !visit(*game))
+                return false;
+            game.reset();
+            gameId = id;
+            const std::optional<GameOutcome> outcome = outcomeFrom(query.value(4).toString());
+            const QDateTime started = QDateTime::fromString(query.value(1).toString(), Qt::ISODateWithMs);
+            skipping = !outcome || !started.isValid();
+            if (skipping)
+                continue;
+            game.emplace(StoredGame{started.toUTC(), styleFromName(query.value(2).toString()), {}});
+            game->record.number = query.value(3).toInt();
+            game->record.outcome = *outcome;
+            game->record.advanced = query.value(5).toBool();
+        }
+        if (skipping || query.value(6).isNull())
+            continue;
+        const std::optional<QuizColor> word = colorFrom(query.value(7).toString());
+        const std::optional<QuizColor> ink = colorFrom(query.value(8).toString());
+        const std::optional<QuizColor> answered = colorFrom(query.value(9).toString());
+        if (!word || !ink || !answered)
+            continue;
+        AnswerRecord answer{query.value(6).toInt(), *word, *ink, *answered, query.value(10).toBool(),
+                            query.value(11).toInt(), query.value(12).toInt(), std::nullopt};
+        if (!query.value(13).isNull())
+            answer.reactionMs = query.value(13).toDouble();
+        answer.autoRepeat = query.value(14).toBool();
+        game->record.answers << answer;
+    }
+    if (query.lastError().isValid())
+        return false;
+    return !game || visit(*game);
+}
+
+qint64 SqlGameHistory::gameCount()
+{
+    if (m_state.access == HistoryState::Access::Unavailable)
+        return 0;
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM games")) || !query.next())
+        return 0;
+    return query.value(0).toLongLong();
+}
+
+std::pair<QString, QString> SqlGameHistory::dayFiguresStatements(bool from, bool to)
+{
+    QStringList range{QStringLiteral("g.outcome = 'finished'")};
+    // Without a first day, a bound every start passes still has SQLite walk the
+    // start index rather than read the table and sort it.
+    range << (from ? QStringLiteral("g.started_utc >= ?") : QStringLiteral("g.started_utc >= ''"));
+    if (to)
+        range << QStringLiteral("g.started_utc < ?");
+    const QString where = range.join(QStringLiteral(" AND "));
+    QStringList words;
+    for (QuizColor color = 0; color < QuizColor(QuizColors.size()); ++color)
+        words << QLatin1Char('\'') + ColorWord(color) + QLatin1Char('\'');
+    const QString colours = words.join(QLatin1Char(','));
+    // The answers games() would read, and among them those every statistic takes.
+    const QString known = QStringLiteral("a.word IN (%1) AND a.ink IN (%1) AND a.answer IN (%1)").arg(colours);
+    const QString counts = QStringLiteral("(NOT a.auto_repeat AND (a.reaction_ms IS NULL OR a.reaction_ms BETWEEN %1 AND %2))")
+                               .arg(AnticipationFloorMs)
+                               .arg(ReactionCeilingMs);
+    // Counts per game are summed by SQLite; the rows come in the start index's order, so no sort holds them.
+    const QString games = QStringLiteral("SELECT g.id, g.started_utc,"
+                                         " total(a.word = a.ink AND %1), total(a.word = a.ink AND %1 AND a.correct),"
+                                         " total(a.word <> a.ink AND %1), total(a.word <> a.ink AND %1 AND a.correct),"
+                                         " total(NOT %1)"
+                                         " FROM games g LEFT JOIN answers a ON a.game_id = g.id AND %2"
+                                         " WHERE %3 GROUP BY g.started_utc, g.id ORDER BY g.started_utc, g.id")
+                              .arg(counts, known, where);
+    // Times only where a median needs them, the condition in the sign: a time that counts is never below the floor.
+    const QString times = QStringLiteral("SELECT g.id, CASE WHEN a.word = a.ink THEN a.reaction_ms ELSE -a.reaction_ms END"
+                                         " FROM games g JOIN answers a ON a.game_id = g.id"
+                                         " WHERE %1 AND %2 AND %3 AND a.correct AND a.reaction_ms IS NOT NULL"
+                                         " ORDER BY g.started_utc, g.id")
+                              .arg(where, known, counts);
+    return {games, times};
+}
+
+QList<DaySummary> SqlGameHistory::dayFigures(QDate from, QDate to, const QTimeZone &zone)
 {
     if (m_state.access == HistoryState::Access::Unavailable)
         return {};
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    QList<StoredGame> games;
-    QHash<qint64, qsizetype> gameIndex;
-    if (!query.exec(QStringLiteral("SELECT id, started_utc, style, run_game, outcome, advanced FROM games ORDER BY started_utc, id")))
-        return {};
-    while (query.next()) {
-        const std::optional<GameOutcome> outcome = outcomeFrom(query.value(4).toString());
-        const QDateTime started = QDateTime::fromString(query.value(1).toString(), Qt::ISODateWithMs);
-        if (!outcome || !started.isValid())
-            continue;
-        StoredGame game{started.toUTC(), styleFromName(query.value(2).toString()), {}};
-        game.record.number = query.value(3).toInt();
-        game.record.outcome = *outcome;
-        game.record.advanced = query.value(5).toBool();
-        gameIndex.insert(query.value(0).toLongLong(), games.size());
-        games << game;
+    // The history's own form of a start sorts as its time does, so a day's
+    // bounds select its games through the start index.
+    QVariantList bounds;
+    if (from.isValid())
+        bounds << dayStartUtc(from, zone).toString(Qt::ISODateWithMs);
+    if (to.isValid())
+        bounds << dayStartUtc(to.addDays(1), zone).toString(Qt::ISODateWithMs);
+    const auto [gamesStatement, timesStatement] = dayFiguresStatements(from.isValid(), to.isValid());
+    QSqlQuery games(database());
+    games.setForwardOnly(true);
+    games.prepare(gamesStatement);
+    QSqlQuery times(database());
+    times.setForwardOnly(true);
+    times.prepare(timesStatement);
+    for (const QVariant &bound : std::as_const(bounds)) {
+        games.addBindValue(bound);
+        times.addBindValue(bound);
     }
-    if (!query.exec(QStringLiteral("SELECT game_id, question, word, ink, answer, correct, ticks, reward, reaction_ms,"
-                                   " auto_repeat FROM answers ORDER BY game_id, question")))
+    if (!games.exec() || !times.exec())
         return {};
-    while (query.next()) {
-        const auto index = gameIndex.constFind(query.value(0).toLongLong());
-        const std::optional<QuizColor> word = colorFrom(query.value(2).toString());
-        const std::optional<QuizColor> ink = colorFrom(query.value(3).toString());
-        const std::optional<QuizColor> answered = colorFrom(query.value(4).toString());
-        if (index == gameIndex.constEnd() || !word || !ink || !answered)
-            continue;
-        AnswerRecord answer{query.value(1).toInt(), *word, *ink, *answered, query.value(5).toBool(),
-                            query.value(6).toInt(), query.value(7).toInt(), std::nullopt};
-        if (!query.value(8).isNull())
-            answer.reactionMs = query.value(8).toDouble();
-        answer.autoRepeat = query.value(9).toBool();
-        games[*index].record.answers << answer;
+
+    QList<DaySummary> days;
+    DayTally tally{QDate()}; // no day yet
+    bool timeWaiting = times.next();
+    while (games.next()) {
+        const qint64 id = games.value(0).toLongLong();
+        const QDateTime started = QDateTime::fromString(games.value(1).toString(), Qt::ISODateWithMs);
+        const QDate day = started.isValid() ? started.toTimeZone(zone).date() : QDate();
+        // A start in another form may sort out of its day's place; it is left out rather than split a day.
+        const bool taken = day.isValid() && (!from.isValid() || day >= from) && (!to.isValid() || day <= to)
+            && (!tally.day().isValid() || day >= tally.day());
+        if (taken) {
+            if (tally.day() != day) {
+                if (tally.day().isValid())
+                    days << tally.summary();
+                tally = DayTally(day);
+            }
+            tally.addGame();
+            tally.addCounted(true, games.value(2).toInt(), games.value(3).toInt());
+            tally.addCounted(false, games.value(4).toInt(), games.value(5).toInt());
+            tally.addLeftOut(games.value(6).toInt());
+        }
+        for (; timeWaiting && times.value(0).toLongLong() == id; timeWaiting = times.next()) {
+            if (taken) {
+                const double ms = times.value(1).toDouble();
+                tally.addTimedRight(ms > 0, std::abs(ms));
+            }
+        }
     }
-    return games;
+    if (tally.day().isValid())
+        days << tally.summary();
+    return days;
 }
 
 bool SqlGameHistory::clear()

@@ -4,6 +4,8 @@
 
 #include <QSqlDatabase>
 
+#include <utility>
+
 class QSqlError;
 
 namespace pekarun {
@@ -20,8 +22,15 @@ public:
 
     HistoryState state() const override { return m_state; }
     bool store(const StoredGame &game) override;
-    QList<StoredGame> games() override;
+    bool forEachGame(const std::function<bool(const StoredGame &game)> &visit) override;
+    qint64 gameCount() override;
+    QList<DaySummary> dayFigures(QDate from, QDate to, const QTimeZone &zone) override;
     bool clear() override;
+
+    /// The statements dayFigures runs, with a parameter for each bound given:
+    /// the finished games of the range with their counts, and their timed right
+    /// answers' times, both in the order the games started.
+    static std::pair<QString, QString> dayFiguresStatements(bool from, bool to);
 
 private:
     enum class Mode { ReadWrite, ReadOnly, Immutable };

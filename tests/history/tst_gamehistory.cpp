@@ -66,7 +66,9 @@ public:
                       .arg(game.record.answers.size());
         return !refuse;
     }
-    QList<StoredGame> games() override { return {}; }
+    bool forEachGame(const std::function<bool(const StoredGame &)> &) override { return true; }
+    qint64 gameCount() override { return 0; }
+    QList<DaySummary> dayFigures(QDate, QDate, const QTimeZone &) override { return {}; }
     bool clear() override { return true; }
 
     static inline bool full = false;
@@ -89,6 +91,11 @@ private Q_SLOTS:
     void clearLeavesNoGameAndNoBytesOfOne();
     void csvOfTheHistoryLeadsEachRowWithStartAndStyle();
     void daysPoolTheirFinishedGames();
+    void dayFiguresOfARangeAreThoseOfItsGamesAlone_data();
+    void dayFiguresOfARangeAreThoseOfItsGamesAlone();
+    void dayFiguresReadOnlyTheRangeThroughTheStartIndex_data();
+    void dayFiguresReadOnlyTheRangeThroughTheStartIndex();
+    void gamesAreHandedOverOneAtATimeInTheOrderTheyStarted();
     void keeperOpensOnceAGameHasEndedAndRetriesWhatWasRefused();
     void gamesWaitWhileAnotherProgramHoldsTheFile_data();
     void gamesWaitWhileAnotherProgramHoldsTheFile();
@@ -223,6 +230,180 @@ void TestGameHistory::daysPoolTheirFinishedGames()
     QCOMPARE(tokyo.size(), 3);
     QCOMPARE(tokyo[1].day, QDate(2026, 12, 2));
     QCOMPARE(tokyo[1].games, 1);
+}
+
+namespace {
+
+/// Every figure of a day the history page shows or could show.
+QStringList figuresOf(const QList<DaySummary> &days)
+{
+    const auto number = [](std::optional<double> value) { return value ? QString::number(*value, 'g', 17) : QStringLiteral("-"); };
+    const auto interval = [&number](std::optional<Interval> value) {
+        return value ? number(value->low) + QLatin1Char('/') + number(value->high) : QStringLiteral("-");
+    };
+    const auto condition = [&](const ConditionSummary &c) {
+        return QStringLiteral("%1 %2 %3 %4 %5 %6")
+            .arg(c.answers)
+            .arg(c.right)
+            .arg(c.timedRight)
+            .arg(number(c.medianMs), interval(c.medianIntervalMs), number(c.medianStandardErrorMs));
+    };
+    QStringList lines;
+    for (const DaySummary &day : days) {
+        lines << QStringLiteral("%1 games %2 answers %3 right %4 median %5 effect %6 %7 left out %8 | %9 | %10")
+                     .arg(day.day.toString(Qt::ISODate))
+                     .arg(day.games)
+                     .arg(day.answers)
+                     .arg(day.right)
+                     .arg(number(day.medianRightMs), number(day.effect.effectMs), interval(day.effect.effectIntervalMs))
+                     .arg(day.effect.leftOut)
+                     .arg(condition(day.effect.congruent), condition(day.effect.incongruent));
+    }
+    return lines;
+}
+
+/// SQLite's plan for statement on the file, its steps joined by " / ".
+QString queryPlan(const QString &path, const QString &statement)
+{
+    QStringList steps;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plan"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            return QStringLiteral("cannot open");
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + statement);
+        for (qsizetype n = statement.count(QLatin1Char('?')); n > 0; --n)
+            query.addBindValue(QStringLiteral("2026-11-02T00:00:00.000Z"));
+        if (!query.exec())
+            return query.lastError().text();
+        while (query.next())
+            steps << query.value(3).toString();
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plan"));
+    return steps.join(QStringLiteral(" / "));
+}
+
+/// Games over 40 days, a few a day at any hour, some stopped, some with
+/// anticipations, late presses and repeats that no statistic takes.
+QList<StoredGame> spreadGames()
+{
+    QList<StoredGame> games;
+    const QDateTime first = utc("2026-11-01T00:00:00.000Z");
+    QRandomGenerator random(7);
+    for (int n = 0; n < 120; ++n) {
+        const QDateTime started = first.addSecs(qint64(random.bounded(40 * 24 * 3600)));
+        const GameOutcome outcome = n % 9 == 4 ? GameOutcome::Stopped : GameOutcome::Finished;
+        StoredGame game = sampleGame(n + 1, started, quint32(100 + n), outcome, n % 11 == 3 ? 12 : QuizGame::QuestionsPerGame);
+        game.record.answers[2].reactionMs = 90;    // an anticipation
+        game.record.answers[3].reactionMs = 61000; // a player who turned away
+        games << game;
+    }
+    return games;
+}
+
+} // namespace
+
+// Each day's figures read from the range's rows are those of its games pooled
+// in memory: the same counts, medians and intervals, to the last bit.
+void TestGameHistory::dayFiguresOfARangeAreThoseOfItsGamesAlone_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("7 days, UTC") << QDate(2026, 11, 20) << QDate(2026, 11, 26) << QByteArray("UTC");
+    QTest::newRow("7 days, Tokyo") << QDate(2026, 11, 20) << QDate(2026, 11, 26) << QByteArray("Asia/Tokyo");
+    QTest::newRow("30 days to the future, New York") << QDate(2026, 11, 5) << QDate() << QByteArray("America/New_York");
+    QTest::newRow("every day, Tokyo") << QDate() << QDate() << QByteArray("Asia/Tokyo");
+    QTest::newRow("up to a day, UTC") << QDate() << QDate(2026, 11, 3) << QByteArray("UTC");
+    QTest::newRow("a day without games") << QDate(2027, 1, 1) << QDate(2027, 1, 7) << QByteArray("UTC");
+}
+
+void TestGameHistory::dayFiguresOfARangeAreThoseOfItsGamesAlone()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QByteArray, zone);
+    const QTimeZone timeZone(zone);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    SqlGameHistory history(path);
+    const QList<StoredGame> games = spreadGames();
+    for (const StoredGame &game : games)
+        QVERIFY(history.store(game));
+
+    QList<DaySummary> expected;
+    for (const DaySummary &day : summarizeDays(games, timeZone)) {
+        if ((!from.isValid() || day.day >= from) && (!to.isValid() || day.day <= to))
+            expected << day;
+    }
+    QCOMPARE(figuresOf(history.dayFigures(from, to, timeZone)), figuresOf(expected));
+    QCOMPARE(history.gameCount(), qint64(games.size()));
+    if (from.isValid() && from.year() < 2027)
+        QVERIFY(expected.size() >= 3);
+}
+
+// The page's ranges read their games through the start index and sort nothing:
+// the work and the memory follow the rows of the range, not the history.
+void TestGameHistory::dayFiguresReadOnlyTheRangeThroughTheStartIndex_data()
+{
+    QTest::addColumn<bool>("from");
+    QTest::addColumn<bool>("to");
+    QTest::newRow("7 or 30 days, open to the future") << true << false;
+    QTest::newRow("a closed range") << true << true;
+    QTest::newRow("every day") << false << false;
+}
+
+void TestGameHistory::dayFiguresReadOnlyTheRangeThroughTheStartIndex()
+{
+    QFETCH(bool, from);
+    QFETCH(bool, to);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    {
+        SqlGameHistory history(path);
+        for (const StoredGame &game : spreadGames().first(20))
+            QVERIFY(history.store(game));
+    }
+    const auto [games, times] = SqlGameHistory::dayFiguresStatements(from, to);
+    for (const QString &statement : {games, times}) {
+        const QString plan = queryPlan(path, statement);
+        QVERIFY2(!plan.contains(QLatin1String("TEMP B-TREE")), qPrintable(plan));
+        QVERIFY2(plan.contains(QLatin1String("INDEX games_by_start")), qPrintable(plan));
+        QVERIFY2(plan.contains(QLatin1String("SEARCH g USING INDEX games_by_start (started_utc>?")), qPrintable(plan));
+        // Each game's answers are found by their key, never by reading the table.
+        QVERIFY2(plan.contains(QLatin1String("SEARCH a USING INDEX sqlite_autoindex_answers_1 (game_id=?)")), qPrintable(plan));
+        QVERIFY2(!plan.contains(QLatin1String("SCAN a")), qPrintable(plan));
+    }
+}
+
+// A game at a time, oldest first, with every field and answer as written; a
+// visitor that stops is given no further game.
+void TestGameHistory::gamesAreHandedOverOneAtATimeInTheOrderTheyStarted()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    SqlGameHistory history(path);
+    QList<StoredGame> games = spreadGames().first(12);
+    games[5].record.answers.clear(); // a game stopped before its first answer
+    games[5].record.outcome = GameOutcome::Stopped;
+    for (const StoredGame &game : games)
+        QVERIFY(history.store(game));
+    std::stable_sort(games.begin(), games.end(),
+                     [](const StoredGame &a, const StoredGame &b) { return a.startedUtc < b.startedUtc; });
+
+    QList<StoredGame> visited;
+    QVERIFY(history.forEachGame([&visited](const StoredGame &game) {
+        visited << game;
+        return true;
+    }));
+    QCOMPARE(fieldsOf(visited), fieldsOf(games));
+
+    int calls = 0;
+    QVERIFY(!history.forEachGame([&calls](const StoredGame &) { return ++calls < 3; }));
+    QCOMPARE(calls, 3);
 }
 
 // Nothing of the history is opened before a game has ended; each ended game is
