@@ -77,13 +77,27 @@ inline void closeMessageBox(QWidget *modal, QString *text, Qt::TextFormat *forma
 }
 
 /// Data rows (key, modifiers) of the keys that press a focused push button.
+struct ButtonPressKey {
+    const char *name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+/// The keys that press a focused push button.
+inline const QList<ButtonPressKey> &buttonPressKeys()
+{
+    static const QList<ButtonPressKey> keys{{"Return", Qt::Key_Return, {}},
+                                           {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                                           {"Space", Qt::Key_Space, {}}};
+    return keys;
+}
+
 inline void addButtonPressKeyRows()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
-    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
-    QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+    for (const ButtonPressKey &press : buttonPressKeys())
+        QTest::newRow(press.name) << press.key << press.modifiers;
 }
 
 struct KeyOutcome {

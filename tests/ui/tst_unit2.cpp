@@ -216,53 +216,6 @@ private Q_SLOTS:
                 QVERIFY(!isRed(form, column, row));
         }
     }
-
-    // Qt closes a dialog on Esc; this window has no cancel button and must stay.
-    void escapeDoesNotClose()
-    {
-        TForm2 form(nullptr, dataFile());
-        const KeyOutcome outcome = pressKeyInModal(form, Qt::Key_Escape);
-        QCOMPARE(outcome.focused, QStringLiteral("Button1"));
-        QVERIFY(!outcome.closed);
-    }
-
-    void enterOrSpaceOnTheCloseButtonCloses_data()
-    {
-        addButtonPressKeyRows();
-    }
-
-    void enterOrSpaceOnTheCloseButtonCloses()
-    {
-        QFETCH(int, key);
-        QFETCH(Qt::KeyboardModifiers, modifiers);
-        TForm2 form(nullptr, dataFile());
-        const KeyOutcome outcome = pressKeyInModal(form, Qt::Key(key), modifiers);
-        QCOMPARE(outcome.focused, QStringLiteral("Button1"));
-        QVERIFY(outcome.closed);
-    }
-
-    void closeButtonAndCloseBoxEndTheModalLoop_data()
-    {
-        addCloseWayRows();
-    }
-
-    void closeButtonAndCloseBoxEndTheModalLoop()
-    {
-        QFETCH(bool, byCloseBox);
-        TForm2 form(nullptr, dataFile());
-        QVERIFY(closingEndsTheModalLoop(form, QStringLiteral("Button1"), byCloseBox));
-        QVERIFY(!QFile::exists(dataFile()));
-    }
-
-    void centredOnItsOwner()
-    {
-        QWidget owner;
-        owner.setGeometry(QRect(QPoint(100, 120), MainClientSize));
-        owner.show();
-        TForm2 form(&owner, dataFile());
-        form.show();
-        QCOMPARE(form.frameGeometry().center(), owner.frameGeometry().center());
-    }
 };
 
 PEKARUN_UI_TEST_MAIN(TestUnit2)

@@ -23,12 +23,6 @@ class TestUnit4 : public QObject
     Q_OBJECT
 
 private:
-    static KeyOutcome pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        TAboutBox box(nullptr);
-        return pressKeyInModal(box, key, modifiers);
-    }
-
     static QString labelText(const TAboutBox &box, const char *name)
     {
         auto *label = box.findChild<QLabel *>(QLatin1String(name));
@@ -125,50 +119,6 @@ private Q_SLOTS:
         QCOMPARE(shown.deviceIndependentSize(), QSizeF(32, 32));
         QCOMPARE(shown.size(), doubleScale ? QSize(64, 64) : QSize(32, 32));
         QCOMPARE(shown.toImage().pixelColor(5, 5), doubleScale ? QColor(Qt::blue) : QColor(Qt::red));
-    }
-
-    // Qt closes a dialog on Esc; the box has no cancel button and must stay.
-    void escapeDoesNotClose()
-    {
-        const KeyOutcome outcome = pressKey(Qt::Key_Escape);
-        QCOMPARE(outcome.focused, QStringLiteral("OKButton"));
-        QVERIFY(!outcome.closed);
-    }
-
-    void enterOrSpaceOnTheButtonCloses_data()
-    {
-        addButtonPressKeyRows();
-    }
-
-    void enterOrSpaceOnTheButtonCloses()
-    {
-        QFETCH(int, key);
-        QFETCH(Qt::KeyboardModifiers, modifiers);
-        const KeyOutcome outcome = pressKey(Qt::Key(key), modifiers);
-        QCOMPARE(outcome.focused, QStringLiteral("OKButton"));
-        QVERIFY(outcome.closed);
-    }
-
-    void buttonAndCloseBoxEndTheModalLoop_data()
-    {
-        addCloseWayRows();
-    }
-
-    void buttonAndCloseBoxEndTheModalLoop()
-    {
-        QFETCH(bool, byCloseBox);
-        TAboutBox box(nullptr);
-        QVERIFY(closingEndsTheModalLoop(box, QStringLiteral("OKButton"), byCloseBox));
-    }
-
-    void centredOnItsOwner()
-    {
-        QWidget owner;
-        owner.setGeometry(QRect(QPoint(300, 200), MainClientSize));
-        owner.show();
-        TAboutBox box(&owner);
-        box.show();
-        QCOMPARE(box.frameGeometry().center(), owner.frameGeometry().center());
     }
 };
 
