@@ -217,18 +217,31 @@ bool SqlGameHistory::keepAside(const QString &kind, const QString &why)
     return true;
 }
 
-QSqlError SqlGameHistory::checkFile(int *version, bool deep) const
+QSqlError SqlGameHistory::checkFile(int *version, bool probe) const
 {
     QSqlQuery query(database());
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
         return query.lastError();
     *version = query.value(0).toInt();
-    if (!deep || *version < 0 || *version > HistoryVersion)
+    if (!probe || *version < 0 || *version > HistoryVersion)
         return {};
-    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next())
+    // The root and first leaf of each table, never the whole file: a check of
+    // every page grows with the history and this runs on the window thread.
+    // Damage further in shows when a write reaches it (see store).
+    const auto quoted = [](QString name) { return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); };
+    QStringList probes;
+    if (!query.exec(QStringLiteral("SELECT type, name, tbl_name FROM sqlite_schema WHERE type IN ('table', 'index')")))
         return query.lastError();
-    if (query.value(0).toString() != QLatin1String("ok"))
-        return QSqlError(QString(), query.value(0).toString(), QSqlError::StatementError, QString::number(Corrupt));
+    while (query.next()) {
+        const QString table = quoted(query.value(2).toString());
+        probes << (query.value(0).toString() == QLatin1String("table")
+                       ? QStringLiteral("SELECT * FROM %1 NOT INDEXED LIMIT 1").arg(table)
+                       : QStringLiteral("SELECT 1 FROM %1 INDEXED BY %2 LIMIT 1").arg(table, quoted(query.value(1).toString())));
+    }
+    for (const QString &probeStatement : std::as_const(probes)) {
+        if (!query.exec(probeStatement))
+            return query.lastError();
+    }
     return {};
 }
 
@@ -319,12 +332,13 @@ QString SqlGameHistory::prepareForWriting()
 
 bool SqlGameHistory::writeFailed(const QSqlError &error)
 {
+    m_lastWriteError = error;
     execute(database(), QStringLiteral("ROLLBACK"));
     m_state.problem = QStringLiteral("最後のゲームを履歴に書き込めませんでした：%1").arg(reason(error));
     return false;
 }
 
-bool SqlGameHistory::store(const StoredGame &game)
+bool SqlGameHistory::storeOnce(const StoredGame &game)
 {
     if (m_state.access != HistoryState::Access::Writable)
         return false;
@@ -369,6 +383,20 @@ bool SqlGameHistory::store(const StoredGame &game)
         return writeFailed(error);
     m_state.problem.clear();
     return true;
+}
+
+bool SqlGameHistory::store(const StoredGame &game)
+{
+    m_lastWriteError = QSqlError();
+    if (storeOnce(game))
+        return true;
+    const QSqlError error = m_lastWriteError;
+    // Damage the open did not reach: the file is kept aside as at an open, and the game goes to a new one.
+    if (!isDamage(error) || !writeBarrier().isEmpty() || !keepAside(QStringLiteral("damaged"), QStringLiteral("壊れていた")))
+        return false;
+    m_state = HistoryState{HistoryState::Access::Unavailable, {}, m_state.notice};
+    open();
+    return storeOnce(game);
 }
 
 bool SqlGameHistory::forEachGame(const std::function<bool(const StoredGame &game)> &visit)

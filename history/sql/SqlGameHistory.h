@@ -6,7 +6,7 @@
 
 #include <utility>
 
-class QSqlError;
+#include <QSqlError>
 
 namespace pekarun {
 
@@ -41,9 +41,9 @@ private:
     /// when the file cannot be read at all.
     QSqlError connectForReading();
     void disconnect();
-    /// The file's schema version, and when deep whether SQLite finds it sound
-    /// (a version outside 0..HistoryVersion is not checked).
-    QSqlError checkFile(int *version, bool deep) const;
+    /// The file's schema version, and when probe whether SQLite can read each
+    /// table's first rows (a version outside 0..HistoryVersion is not probed).
+    QSqlError checkFile(int *version, bool probe) const;
     /// Why this user may not write the file, its journal or its folder; empty when it may.
     QString writeBarrier() const;
     void setReadOnly(const QString &problem);
@@ -54,11 +54,13 @@ private:
     bool keepAside(const QString &kind, const QString &why);
     void setUnavailable(const QString &problem);
     bool writeFailed(const QSqlError &error);
+    bool storeOnce(const StoredGame &game);
 
     QString m_path;
     QString m_connection;
     HistoryState m_state;
     bool m_immutable = false;
+    QSqlError m_lastWriteError;
 };
 
 } // namespace pekarun

@@ -5,6 +5,8 @@
 #include "HistoryTestSupport.h"
 #include "SqlGameHistory.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -96,6 +98,8 @@ private Q_SLOTS:
     void dayFiguresReadOnlyTheRangeThroughTheStartIndex_data();
     void dayFiguresReadOnlyTheRangeThroughTheStartIndex();
     void gamesAreHandedOverOneAtATimeInTheOrderTheyStarted();
+    void openingReadsTheTablesFirstPagesOnlyAndAWriteFindsDamage_data();
+    void openingReadsTheTablesFirstPagesOnlyAndAWriteFindsDamage();
     void keeperOpensOnceAGameHasEndedAndRetriesWhatWasRefused();
     void gamesWaitWhileAnotherProgramHoldsTheFile_data();
     void gamesWaitWhileAnotherProgramHoldsTheFile();
@@ -404,6 +408,52 @@ void TestGameHistory::gamesAreHandedOverOneAtATimeInTheOrderTheyStarted()
     int calls = 0;
     QVERIFY(!history.forEachGame([&calls](const StoredGame &) { return ++calls < 3; }));
     QCOMPARE(calls, 3);
+}
+
+// The open looks at each table's first pages, not at every page of a history
+// that grows for years: damage beyond them is found by the write that meets
+// it, which keeps the file aside as the open would and writes to a new one.
+void TestGameHistory::openingReadsTheTablesFirstPagesOnlyAndAWriteFindsDamage_data()
+{
+    QTest::addColumn<int>("page"); // from the end; 0: none; -1: the middle one
+    QTest::addColumn<bool>("keptAside");
+    QTest::newRow("sound") << 0 << false;
+    QTest::newRow("a page amid the answers, which no write reaches") << -1 << false;
+    QTest::newRow("the last page, where the next game goes") << 1 << true;
+}
+
+void TestGameHistory::openingReadsTheTablesFirstPagesOnlyAndAWriteFindsDamage()
+{
+    QFETCH(int, page);
+    QFETCH(bool, keptAside);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    const QList<StoredGame> games = spreadGames();
+    {
+        SqlGameHistory history(path);
+        for (const StoredGame &game : games)
+            QVERIFY(history.store(game));
+    }
+    QCOMPARE(sqlOn(path, {QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), QStringLiteral("PRAGMA journal_mode = DELETE")}),
+             QStringLiteral("delete"));
+    const qint64 size = QFileInfo(path).size();
+    QVERIFY(size > 40 * 4096);
+    if (page != 0) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(page > 0 ? size - page * 4096 : size / 4096 / 2 * 4096));
+        file.write(QByteArray(4096, '\xA5'));
+    }
+    const QString checked = sqlOn(path, {QStringLiteral("PRAGMA quick_check")});
+    QCOMPARE(checked == QLatin1String("ok"), page == 0);
+
+    SqlGameHistory history(path);
+    QCOMPARE(history.state().access, HistoryState::Access::Writable);
+    QVERIFY2(history.state().notice.isEmpty(), qPrintable(history.state().notice));
+    QVERIFY(history.store(sampleGame(500, utc("2027-01-01T00:00:00.000Z"), 500)));
+    QCOMPARE(history.state().notice.contains(QStringLiteral("壊れていた")), keptAside);
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("history.sqlite.damaged-*")}).size(), keptAside ? 1 : 0);
+    QCOMPARE(history.gameCount(), keptAside ? 1 : qint64(games.size()) + 1);
 }
 
 // Nothing of the history is opened before a game has ended; each ended game is
