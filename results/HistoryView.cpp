@@ -37,72 +37,72 @@ HistoryView::HistoryView(QWidget *parent, HistoryKeeper *keeper, QDate today, co
     , m_today(today)
     , m_zone(zone)
 {
-    setObjectName(QStringLiteral("HistoryView"));
+    setObjectName(QStringLiteral("historyView"));
 
     auto *rangeRow = new QHBoxLayout;
-    QLabel *rangeLabel = plainLabel(QString(), "RangeLabel");
+    QLabel *rangeLabel = plainLabel(QString(), "rangeLabel");
     rangeLabel->setText(QStringLiteral("期間 ："));
-    RangeBox = new QComboBox;
-    RangeBox->setObjectName(QStringLiteral("RangeBox"));
-    RangeBox->addItems({QStringLiteral("直近7日"), QStringLiteral("直近30日"), QStringLiteral("すべての日")});
-    TotalLabel = plainLabel(QString(), "TotalLabel");
+    m_rangeBox = new QComboBox;
+    m_rangeBox->setObjectName(QStringLiteral("rangeBox"));
+    m_rangeBox->addItems({QStringLiteral("直近7日"), QStringLiteral("直近30日"), QStringLiteral("すべての日")});
+    m_totalLabel = plainLabel(QString(), "totalLabel");
     rangeRow->addWidget(rangeLabel);
-    rangeRow->addWidget(RangeBox);
+    rangeRow->addWidget(m_rangeBox);
     rangeRow->addSpacing(16);
-    rangeRow->addWidget(TotalLabel);
+    rangeRow->addWidget(m_totalLabel);
     rangeRow->addStretch();
 
-    StateLabel = plainLabel(QString(), "StateLabel");
-    StateLabel->setWordWrap(true);
-    StateLabel->setVisible(false);
-    setColor(StateLabel, QPalette::WindowText, clRed);
+    m_stateLabel = plainLabel(QString(), "stateLabel");
+    m_stateLabel->setWordWrap(true);
+    m_stateLabel->setVisible(false);
+    setColor(m_stateLabel, QPalette::WindowText, clRed);
 
-    DayChart = new EffectChart;
-    DayChart->setObjectName(QStringLiteral("DayChart"));
-    DayChart->setMinimumHeight(200);
+    m_dayChart = new EffectChart;
+    m_dayChart->setObjectName(QStringLiteral("dayChart"));
+    m_dayChart->setMinimumHeight(200);
 
-    DaysTable = new QTableWidget(0, 6);
-    DaysTable->setObjectName(QStringLiteral("DaysTable"));
-    DaysTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DaysTable->setSelectionMode(QAbstractItemView::NoSelection);
-    DaysTable->setFocusPolicy(Qt::NoFocus);
-    DaysTable->setWordWrap(false);
-    DaysTable->setHorizontalHeaderLabels({QStringLiteral("日付"), QStringLiteral("ゲーム"), QStringLiteral("干渉効果"),
+    m_daysTable = new QTableWidget(0, 6);
+    m_daysTable->setObjectName(QStringLiteral("daysTable"));
+    m_daysTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_daysTable->setSelectionMode(QAbstractItemView::NoSelection);
+    m_daysTable->setFocusPolicy(Qt::NoFocus);
+    m_daysTable->setWordWrap(false);
+    m_daysTable->setHorizontalHeaderLabels({QStringLiteral("日付"), QStringLiteral("ゲーム"), QStringLiteral("干渉効果"),
                                           QStringLiteral("95%区間"), QStringLiteral("正解の中央値"), QStringLiteral("正解率")});
-    DaysTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    DaysTable->horizontalHeader()->setFont(designFont(12));
-    DaysTable->verticalHeader()->hide();
-    DaysTable->setMinimumHeight(120);
+    m_daysTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_daysTable->horizontalHeader()->setFont(designFont(12));
+    m_daysTable->verticalHeader()->hide();
+    m_daysTable->setMinimumHeight(120);
 
-    QLabel *legend = plainLabel(QString(), "LegendLabel");
+    QLabel *legend = plainLabel(QString(), "legendLabel");
     legend->setWordWrap(true);
     legend->setText(QStringLiteral("●と縦線：その日の干渉効果（終えたゲームをまとめたもの）と95%区間。"
                                    "×：一致・不一致それぞれ時間のある正解が%1問に満たない日。")
                         .arg(MinTimedRightAnswers));
 
-    HistorySaveButton = new QPushButton(QStringLiteral("履歴を CSV に保存"));
-    HistorySaveButton->setObjectName(QStringLiteral("HistorySaveButton"));
-    connect(HistorySaveButton, &QPushButton::clicked, this, &HistoryView::HistorySaveButtonClick);
-    ClearHistoryButton = new QPushButton(QStringLiteral("履歴を消去"));
-    ClearHistoryButton->setObjectName(QStringLiteral("ClearHistoryButton"));
-    connect(ClearHistoryButton, &QPushButton::clicked, this, &HistoryView::ClearHistoryButtonClick);
+    m_historySaveButton = new QPushButton(QStringLiteral("履歴を CSV に保存"));
+    m_historySaveButton->setObjectName(QStringLiteral("historySaveButton"));
+    connect(m_historySaveButton, &QPushButton::clicked, this, &HistoryView::saveHistoryCsv);
+    m_clearHistoryButton = new QPushButton(QStringLiteral("履歴を消去"));
+    m_clearHistoryButton->setObjectName(QStringLiteral("clearHistoryButton"));
+    connect(m_clearHistoryButton, &QPushButton::clicked, this, &HistoryView::clearHistory);
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
-    buttonRow->addWidget(HistorySaveButton);
-    buttonRow->addWidget(ClearHistoryButton);
+    buttonRow->addWidget(m_historySaveButton);
+    buttonRow->addWidget(m_clearHistoryButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(rangeRow);
-    layout->addWidget(StateLabel);
-    layout->addWidget(DayChart, 1);
-    layout->addWidget(DaysTable, 1);
+    layout->addWidget(m_stateLabel);
+    layout->addWidget(m_dayChart, 1);
+    layout->addWidget(m_daysTable, 1);
     layout->addWidget(legend);
     layout->addLayout(buttonRow);
 
-    RangeBox->setEnabled(false);
-    HistorySaveButton->setEnabled(false);
-    ClearHistoryButton->setEnabled(false);
-    connect(RangeBox, &QComboBox::currentIndexChanged, this, &HistoryView::showRange);
+    m_rangeBox->setEnabled(false);
+    m_historySaveButton->setEnabled(false);
+    m_clearHistoryButton->setEnabled(false);
+    connect(m_rangeBox, &QComboBox::currentIndexChanged, this, &HistoryView::showRange);
     // Only games of this run wait, so a game has ended and the history was opened before.
     if (m_keeper)
         m_keeper->storeWaitingGames();
@@ -119,8 +119,8 @@ void HistoryView::load()
 {
     m_loaded = true;
     if (!m_keeper) {
-        StateLabel->setText(QStringLiteral("ゲーム中は履歴を読み込みません。ゲームが終わってから開いてください。"));
-        StateLabel->setVisible(true);
+        m_stateLabel->setText(QStringLiteral("ゲーム中は履歴を読み込みません。ゲームが終わってから開いてください。"));
+        m_stateLabel->setVisible(true);
         return;
     }
     m_keeper->storeWaitingGames();
@@ -128,8 +128,8 @@ void HistoryView::load()
     m_games = history.games();
     m_days = summarizeDays(m_games, m_zone);
     showState(int(m_games.size()));
-    RangeBox->setEnabled(true);
-    showRange(RangeBox->currentIndex());
+    m_rangeBox->setEnabled(true);
+    showRange(m_rangeBox->currentIndex());
 }
 
 void HistoryView::showState(int games)
@@ -146,10 +146,10 @@ void HistoryView::showState(int games)
         lines << QStringLiteral("このプレイの%1ゲームはまだ履歴に書き込めていません。次のゲームが終わったときと、"
                                 "この画面を開いたときに、もう一度書き込みます。")
                      .arg(waiting);
-    StateLabel->setText(lines.join(QLatin1Char('\n')));
-    StateLabel->setVisible(!lines.isEmpty());
-    HistorySaveButton->setEnabled(games > 0);
-    ClearHistoryButton->setEnabled(games > 0 && state.access == HistoryState::Access::Writable);
+    m_stateLabel->setText(lines.join(QLatin1Char('\n')));
+    m_stateLabel->setVisible(!lines.isEmpty());
+    m_historySaveButton->setEnabled(games > 0);
+    m_clearHistoryButton->setEnabled(games > 0 && state.access == HistoryState::Access::Writable);
 }
 
 void HistoryView::showRange(int index)
@@ -168,29 +168,29 @@ void HistoryView::showRange(int index)
             games += day.games;
         }
     }
-    DayChart->setDays(shown, first, last);
-    TotalLabel->setText(QStringLiteral("%1ゲーム（%2日）").arg(games).arg(shown.size()));
+    m_dayChart->setDays(shown, first, last);
+    m_totalLabel->setText(QStringLiteral("%1ゲーム（%2日）").arg(games).arg(shown.size()));
 
-    DaysTable->setRowCount(int(shown.size()));
+    m_daysTable->setRowCount(int(shown.size()));
     for (int row = 0; row < int(shown.size()); ++row) {
         const DaySummary &day = shown[shown.size() - 1 - row];
         const std::optional<Interval> interval = day.effect.effectIntervalMs;
-        setCell(DaysTable, row, 0, day.day.toString(QStringLiteral("yyyy/MM/dd")));
-        setCell(DaysTable, row, 1, QString::number(day.games));
-        setCell(DaysTable, row, 2, interval ? millisecondsText(day.effect.effectMs) : tooFew(day.effect));
-        setCell(DaysTable, row, 3, rangeText(interval));
-        setCell(DaysTable, row, 4, millisecondsText(day.medianRightMs));
-        setCell(DaysTable, row, 5, accuracyText(day.accuracy(), day.right, day.answers));
+        setCell(m_daysTable, row, 0, day.day.toString(QStringLiteral("yyyy/MM/dd")));
+        setCell(m_daysTable, row, 1, QString::number(day.games));
+        setCell(m_daysTable, row, 2, interval ? millisecondsText(day.effect.effectMs) : tooFew(day.effect));
+        setCell(m_daysTable, row, 3, rangeText(interval));
+        setCell(m_daysTable, row, 4, millisecondsText(day.medianRightMs));
+        setCell(m_daysTable, row, 5, accuracyText(day.accuracy(), day.right, day.answers));
     }
-    keepCellsWhole(DaysTable);
+    keepCellsWhole(m_daysTable);
 }
 
-void HistoryView::HistorySaveButtonClick()
+void HistoryView::saveHistoryCsv()
 {
     saveCsv(this, historyCsv(m_games), QStringLiteral("pekarun-history"));
 }
 
-void HistoryView::ClearHistoryButtonClick()
+void HistoryView::clearHistory()
 {
     const QMessageBox::StandardButton answer = QMessageBox::question(
         this, TApplication::Title(),

@@ -35,8 +35,8 @@ private:
     void load();
     void showRange(int index);
     void showState(int games);
-    void HistorySaveButtonClick();
-    void ClearHistoryButtonClick();
+    void saveHistoryCsv();
+    void clearHistory();
 
     HistoryKeeper *m_keeper;
     QDate m_today;
@@ -45,13 +45,13 @@ private:
     QList<StoredGame> m_games;
     QList<DaySummary> m_days;
 
-    QComboBox *RangeBox = nullptr;
-    QLabel *StateLabel = nullptr;
-    EffectChart *DayChart = nullptr;
-    QTableWidget *DaysTable = nullptr;
-    QLabel *TotalLabel = nullptr;
-    QPushButton *HistorySaveButton = nullptr;
-    QPushButton *ClearHistoryButton = nullptr;
+    QComboBox *m_rangeBox = nullptr;
+    QLabel *m_stateLabel = nullptr;
+    EffectChart *m_dayChart = nullptr;
+    QTableWidget *m_daysTable = nullptr;
+    QLabel *m_totalLabel = nullptr;
+    QPushButton *m_historySaveButton = nullptr;
+    QPushButton *m_clearHistoryButton = nullptr;
 };
 
 } // namespace pekarun

@@ -102,41 +102,41 @@ ResultsWindow::ResultsWindow(QWidget *owner, const AnswerLog &log, HistoryKeeper
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_log(log)
 {
-    setObjectName(QStringLiteral("ResultsWindow"));
+    setObjectName(QStringLiteral("resultsWindow"));
     setWindowTitle(QStringLiteral("成績"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(designFont(12));
     setAutoFillBackground(true);
 
     const bool any = m_log.lastFinishedGame() != nullptr;
-    Pages = new QTabWidget;
-    Pages->setObjectName(QStringLiteral("Pages"));
-    Pages->addTab(scrolling(buildReactionPage(any), "ReactionPage"), QStringLiteral("反応時間と干渉効果"));
-    Pages->addTab(scrolling(buildGamesPage(), "GamesPage"), QStringLiteral("ゲームごと"));
-    Pages->addTab(scrolling(buildGridPage(), "GridPage"), QStringLiteral("文字と色（全ゲーム）"));
+    m_pages = new QTabWidget;
+    m_pages->setObjectName(QStringLiteral("pages"));
+    m_pages->addTab(scrolling(buildReactionPage(any), "reactionPage"), QStringLiteral("反応時間と干渉効果"));
+    m_pages->addTab(scrolling(buildGamesPage(), "gamesPage"), QStringLiteral("ゲームごと"));
+    m_pages->addTab(scrolling(buildGridPage(), "gridPage"), QStringLiteral("文字と色（全ゲーム）"));
     // Until a game is finished only the first page has something to say.
-    Pages->setTabEnabled(1, any);
-    Pages->setTabEnabled(2, any);
+    m_pages->setTabEnabled(1, any);
+    m_pages->setTabEnabled(2, any);
     // Nothing of the history is read while a game runs.
     const bool playing = !m_log.games().isEmpty() && m_log.games().constLast().outcome == GameOutcome::Playing;
-    Pages->addTab(scrolling(new HistoryView(nullptr, playing ? nullptr : &history), "HistoryPage"),
+    m_pages->addTab(scrolling(new HistoryView(nullptr, playing ? nullptr : &history), "historyPage"),
                   QStringLiteral("これまでの履歴"));
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Pages, 1);
+    layout->addWidget(m_pages, 1);
     layout->addLayout(buildButtons());
-    setTabOrder(ScopeBox, Pages);
-    setTabOrder(Pages, SaveButton);
-    setTabOrder(SaveButton, CloseButton);
-    CloseButton->setFocus();
+    setTabOrder(m_scopeBox, m_pages);
+    setTabOrder(m_pages, m_saveButton);
+    setTabOrder(m_saveButton, m_closeButton);
+    m_closeButton->setFocus();
 
     if (any) {
         const GameRecord *last = m_log.lastFinishedGame();
-        ScopeBox->addItems({QStringLiteral("最後のゲーム（%1回目）").arg(last->number),
+        m_scopeBox->addItems({QStringLiteral("最後のゲーム（%1回目）").arg(last->number),
                             QStringLiteral("全ゲーム（%1ゲーム、%2問）")
                                 .arg(summarizeGames(m_log).size())
                                 .arg(m_log.finishedAnswers().size())});
-        connect(ScopeBox, &QComboBox::currentIndexChanged, this, &ResultsWindow::showScope);
+        connect(m_scopeBox, &QComboBox::currentIndexChanged, this, &ResultsWindow::showScope);
         showScope(0);
         showGameEffects();
         showGrid();
@@ -148,13 +148,13 @@ QWidget *ResultsWindow::buildReactionPage(bool anyFinished)
 {
     auto *page = new QWidget;
     auto *pageLayout = new QVBoxLayout(page);
-    EmptyLabel = noteLabel(QStringLiteral("まだ終わったゲームがありません。\n%1問を答え終えると、ここに成績が出ます。")
+    m_emptyLabel = noteLabel(QStringLiteral("まだ終わったゲームがありません。\n%1問を答え終えると、ここに成績が出ます。")
                                .arg(QuizGame::QuestionsPerGame),
-                           "EmptyLabel");
-    EmptyLabel->setAlignment(Qt::AlignCenter);
-    EmptyLabel->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    EmptyLabel->setVisible(!anyFinished);
-    pageLayout->addWidget(EmptyLabel, 1);
+                           "emptyLabel");
+    m_emptyLabel->setAlignment(Qt::AlignCenter);
+    m_emptyLabel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    m_emptyLabel->setVisible(!anyFinished);
+    pageLayout->addWidget(m_emptyLabel, 1);
     auto *contents = new QWidget;
     contents->setVisible(anyFinished);
     pageLayout->addWidget(contents, 1);
@@ -162,40 +162,40 @@ QWidget *ResultsWindow::buildReactionPage(bool anyFinished)
     layout->setContentsMargins(QMargins());
 
     auto *scopeRow = new QHBoxLayout;
-    QLabel *scopeLabel = plainLabel(QStringLiteral("表示 ："), "ScopeLabel");
-    ScopeBox = new QComboBox;
-    ScopeBox->setObjectName(QStringLiteral("ScopeBox"));
+    QLabel *scopeLabel = plainLabel(QStringLiteral("表示 ："), "scopeLabel");
+    m_scopeBox = new QComboBox;
+    m_scopeBox->setObjectName(QStringLiteral("scopeBox"));
     scopeRow->addWidget(scopeLabel);
-    scopeRow->addWidget(ScopeBox);
+    scopeRow->addWidget(m_scopeBox);
     scopeRow->addStretch();
     layout->addLayout(scopeRow);
 
-    ChartView = newChartView("ChartView");
-    layout->addWidget(ChartView, 1);
+    m_chartView = newChartView("chartView");
+    layout->addWidget(m_chartView, 1);
 
     auto *summaryBox = new QGroupBox(QStringLiteral("干渉効果"));
-    summaryBox->setObjectName(QStringLiteral("SummaryBox"));
+    summaryBox->setObjectName(QStringLiteral("summaryBox"));
     auto *grid = new QGridLayout(summaryBox);
-    grid->addWidget(plainLabel(QStringLiteral("正解の中央値（95%区間）"), "MedianTitle"), 0, 1);
-    grid->addWidget(plainLabel(QStringLiteral("正解率"), "AccuracyTitle"), 0, 2);
-    grid->addWidget(plainLabel(QStringLiteral("一致"), "CongruentTitle"), 1, 0);
-    grid->addWidget(plainLabel(QStringLiteral("不一致"), "IncongruentTitle"), 2, 0);
-    CongruentMedian = plainLabel(NoFigure, "CongruentMedian");
-    IncongruentMedian = plainLabel(NoFigure, "IncongruentMedian");
-    CongruentAccuracy = plainLabel(NoFigure, "CongruentAccuracy");
-    IncongruentAccuracy = plainLabel(NoFigure, "IncongruentAccuracy");
-    grid->addWidget(CongruentMedian, 1, 1);
-    grid->addWidget(IncongruentMedian, 2, 1);
-    grid->addWidget(CongruentAccuracy, 1, 2);
-    grid->addWidget(IncongruentAccuracy, 2, 2);
-    grid->addWidget(plainLabel(QStringLiteral("差（不一致－一致）"), "EffectTitle"), 3, 0);
-    EffectValue = plainLabel(NoFigure, "EffectValue");
-    grid->addWidget(EffectValue, 3, 1, 1, 2);
-    grid->addWidget(plainLabel(QStringLiteral("差の95%区間"), "IntervalTitle"), 4, 0);
-    EffectInterval = plainLabel(NoFigure, "EffectInterval");
-    grid->addWidget(EffectInterval, 4, 1, 1, 2);
-    LeftOutLabel = plainLabel(QString(), "LeftOutLabel");
-    grid->addWidget(LeftOutLabel, 5, 0, 1, 3);
+    grid->addWidget(plainLabel(QStringLiteral("正解の中央値（95%区間）"), "medianTitle"), 0, 1);
+    grid->addWidget(plainLabel(QStringLiteral("正解率"), "accuracyTitle"), 0, 2);
+    grid->addWidget(plainLabel(QStringLiteral("一致"), "congruentTitle"), 1, 0);
+    grid->addWidget(plainLabel(QStringLiteral("不一致"), "incongruentTitle"), 2, 0);
+    m_congruentMedian = plainLabel(NoFigure, "congruentMedian");
+    m_incongruentMedian = plainLabel(NoFigure, "incongruentMedian");
+    m_congruentAccuracy = plainLabel(NoFigure, "congruentAccuracy");
+    m_incongruentAccuracy = plainLabel(NoFigure, "incongruentAccuracy");
+    grid->addWidget(m_congruentMedian, 1, 1);
+    grid->addWidget(m_incongruentMedian, 2, 1);
+    grid->addWidget(m_congruentAccuracy, 1, 2);
+    grid->addWidget(m_incongruentAccuracy, 2, 2);
+    grid->addWidget(plainLabel(QStringLiteral("差（不一致－一致）"), "effectTitle"), 3, 0);
+    m_effectValue = plainLabel(NoFigure, "effectValue");
+    grid->addWidget(m_effectValue, 3, 1, 1, 2);
+    grid->addWidget(plainLabel(QStringLiteral("差の95%区間"), "intervalTitle"), 4, 0);
+    m_effectInterval = plainLabel(NoFigure, "effectInterval");
+    grid->addWidget(m_effectInterval, 4, 1, 1, 2);
+    m_leftOutLabel = plainLabel(QString(), "leftOutLabel");
+    grid->addWidget(m_leftOutLabel, 5, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
     layout->addWidget(summaryBox);
@@ -209,7 +209,7 @@ QWidget *ResultsWindow::buildReactionPage(bool anyFinished)
             .arg(AnticipationFloorMs)
             .arg(MinTimedRightAnswers)
             .arg(ReactionCeilingMs / 1000),
-        "MethodLabel"));
+        "methodLabel"));
     return page;
 }
 
@@ -217,20 +217,20 @@ QWidget *ResultsWindow::buildGamesPage()
 {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
-    GameEffects = newTable("GameEffects", 0, 3);
-    GameEffects->setHorizontalHeaderLabels(
+    m_gameEffects = newTable("gameEffects", 0, 3);
+    m_gameEffects->setHorizontalHeaderLabels(
         {QStringLiteral("ゲーム"), QStringLiteral("干渉効果（95%区間）"), QStringLiteral("正解率")});
-    GameEffects->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    GameEffects->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    GameEffects->verticalHeader()->hide();
-    GameEffects->setMinimumHeight(120);
-    layout->addWidget(GameEffects, 1);
-    TrendView = newChartView("TrendView");
-    layout->addWidget(TrendView, 1);
+    m_gameEffects->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_gameEffects->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    m_gameEffects->verticalHeader()->hide();
+    m_gameEffects->setMinimumHeight(120);
+    layout->addWidget(m_gameEffects, 1);
+    m_trendView = newChartView("trendView");
+    layout->addWidget(m_trendView, 1);
     layout->addWidget(noteLabel(QStringLiteral("縦の線は各ゲームの干渉効果の95%区間です。区間が重なるゲームどうしの違いは、"
                                                "偶然のばらつきと区別できません。区間のないゲーム（正解が足りないもの）は"
                                                "グラフに出しません。"),
-                                "TrendNote"));
+                                "trendNote"));
     return page;
 }
 
@@ -239,24 +239,24 @@ QWidget *ResultsWindow::buildGridPage()
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     const int colors = int(QuizColors.size());
-    GridTable = newTable("GridTable", colors + 1, colors + 1);
+    m_gridTable = newTable("gridTable", colors + 1, colors + 1);
     QStringList inks, words;
     for (QuizColor color = 0; color < colors; ++color) {
         inks << ColorWord(color);
         words << ColorWord(color);
     }
-    GridTable->setHorizontalHeaderLabels(inks << QStringLiteral("文字ごと"));
-    GridTable->setVerticalHeaderLabels(words << QStringLiteral("色ごと"));
-    GridTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    GridTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(plainLabel(QStringLiteral("文字（行）と色（列）ごとの、正解の反応時間の中央値と回答数"), "GridTitle"));
-    layout->addWidget(GridTable);
+    m_gridTable->setHorizontalHeaderLabels(inks << QStringLiteral("文字ごと"));
+    m_gridTable->setVerticalHeaderLabels(words << QStringLiteral("色ごと"));
+    m_gridTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_gridTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(plainLabel(QStringLiteral("文字（行）と色（列）ごとの、正解の反応時間の中央値と回答数"), "gridTitle"));
+    layout->addWidget(m_gridTable);
     layout->addWidget(noteLabel(QStringLiteral("「8問」はその中央値のもとになった時間のある正解の数です。それが%1問に"
                                                "満たないマスは灰色：1ゲームでは1マス2問ほどで、マスどうしの差はほとんど"
                                                "偶然です。右の列と下の行は文字ごと・色ごとにまとめたもので、5倍の回答に"
                                                "もとづきます。")
                                     .arg(MinTimedRightAnswers),
-                                "GridNote"));
+                                "gridNote"));
     layout->addStretch();
     return page;
 }
@@ -265,17 +265,17 @@ QLayout *ResultsWindow::buildButtons()
 {
     auto *row = new QHBoxLayout;
     row->addStretch();
-    SaveButton = new QPushButton(QStringLiteral("CSV に保存"));
-    SaveButton->setObjectName(QStringLiteral("SaveButton"));
-    SaveButton->setEnabled(std::any_of(m_log.games().begin(), m_log.games().end(),
+    m_saveButton = new QPushButton(QStringLiteral("CSV に保存"));
+    m_saveButton->setObjectName(QStringLiteral("saveButton"));
+    m_saveButton->setEnabled(std::any_of(m_log.games().begin(), m_log.games().end(),
                                        [](const GameRecord &game) { return !game.answers.isEmpty(); }));
-    connect(SaveButton, &QPushButton::clicked, this, &ResultsWindow::SaveButtonClick);
-    CloseButton = new QPushButton(QStringLiteral("閉じる"));
-    CloseButton->setObjectName(QStringLiteral("CloseButton"));
-    CloseButton->setDefault(true);
-    connect(CloseButton, &QPushButton::clicked, this, &ResultsWindow::CloseButtonClick);
-    row->addWidget(SaveButton);
-    row->addWidget(CloseButton);
+    connect(m_saveButton, &QPushButton::clicked, this, &ResultsWindow::saveAnswersCsv);
+    m_closeButton = new QPushButton(QStringLiteral("閉じる"));
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    m_closeButton->setDefault(true);
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
+    row->addWidget(m_saveButton);
+    row->addWidget(m_closeButton);
     return row;
 }
 
@@ -297,20 +297,20 @@ void ResultsWindow::showScope(int index)
     const bool lastGame = index == 0;
     const QList<AnswerRecord> answers = lastGame ? m_log.lastFinishedGame()->answers : m_log.finishedAnswers();
     if (reactionChartModule().isLoaded())
-        reactionChartModule().plot(ChartView, answers, lastGame ? QStringLiteral("問題") : QStringLiteral("回答（通し番号）"));
+        reactionChartModule().plot(m_chartView, answers, lastGame ? QStringLiteral("問題") : QStringLiteral("回答（通し番号）"));
     showSummary(answers);
 }
 
 void ResultsWindow::showSummary(const QList<AnswerRecord> &answers)
 {
     const EffectSummary summary = summarizeEffect(answers);
-    CongruentMedian->setText(medianText(summary.congruent));
-    IncongruentMedian->setText(medianText(summary.incongruent));
-    CongruentAccuracy->setText(accuracy(summary.congruent));
-    IncongruentAccuracy->setText(accuracy(summary.incongruent));
-    EffectValue->setText(summary.effectMs ? millisecondsText(summary.effectMs) : stillNeeded(summary));
-    EffectInterval->setText(rangeText(summary.effectIntervalMs));
-    LeftOutLabel->setText(QStringLiteral("集計から除いた回答：%1問（%2 ms 未満・%3 秒超の押し下げとキーリピート）")
+    m_congruentMedian->setText(medianText(summary.congruent));
+    m_incongruentMedian->setText(medianText(summary.incongruent));
+    m_congruentAccuracy->setText(accuracy(summary.congruent));
+    m_incongruentAccuracy->setText(accuracy(summary.incongruent));
+    m_effectValue->setText(summary.effectMs ? millisecondsText(summary.effectMs) : stillNeeded(summary));
+    m_effectInterval->setText(rangeText(summary.effectIntervalMs));
+    m_leftOutLabel->setText(QStringLiteral("集計から除いた回答：%1問（%2 ms 未満・%3 秒超の押し下げとキーリピート）")
                               .arg(summary.leftOut)
                               .arg(AnticipationFloorMs)
                               .arg(ReactionCeilingMs / 1000));
@@ -319,23 +319,23 @@ void ResultsWindow::showSummary(const QList<AnswerRecord> &answers)
 void ResultsWindow::showGameEffects()
 {
     const QList<GameEffect> games = summarizeGames(m_log);
-    GameEffects->setRowCount(int(games.size()));
+    m_gameEffects->setRowCount(int(games.size()));
     for (int row = 0; row < int(games.size()); ++row) {
         const EffectSummary &summary = games[row].summary;
-        setCell(GameEffects, row, 0, QStringLiteral("%1回目").arg(games[row].gameNumber));
+        setCell(m_gameEffects, row, 0, QStringLiteral("%1回目").arg(games[row].gameNumber));
         const QString effect = summary.effectIntervalMs
             ? QStringLiteral("%1（%2）").arg(millisecondsText(summary.effectMs), rangeText(summary.effectIntervalMs))
             : QStringLiteral("区間なし：時間のある正解 一致%1問・不一致%2問")
                   .arg(summary.congruent.timedRight)
                   .arg(summary.incongruent.timedRight);
-        setCell(GameEffects, row, 1, effect);
+        setCell(m_gameEffects, row, 1, effect);
         const int right = summary.congruent.right + summary.incongruent.right;
         const int all = summary.congruent.answers + summary.incongruent.answers;
-        setCell(GameEffects, row, 2, all ? QStringLiteral("%1%").arg(right * 100 / all) : NoFigure);
+        setCell(m_gameEffects, row, 2, all ? QStringLiteral("%1%").arg(right * 100 / all) : NoFigure);
     }
-    keepCellsWhole(GameEffects);
+    keepCellsWhole(m_gameEffects);
     if (reactionChartModule().isLoaded())
-        reactionChartModule().plotEffects(TrendView, games);
+        reactionChartModule().plotEffects(m_trendView, games);
 }
 
 void ResultsWindow::showGrid()
@@ -349,28 +349,28 @@ void ResultsWindow::showGrid()
     }
     for (int ink = 0; ink < colors; ++ink)
         setGridCell(colors, ink, summary.byInk[size_t(ink)]);
-    setCell(GridTable, colors, colors, QString());
+    setCell(m_gridTable, colors, colors, QString());
     // The margins rest on five times as many answers as a cell: set apart.
-    QFont bold = GridTable->font();
+    QFont bold = m_gridTable->font();
     bold.setBold(true);
     for (int i = 0; i < colors; ++i) {
-        GridTable->item(i, colors)->setFont(bold);
-        GridTable->item(colors, i)->setFont(bold);
+        m_gridTable->item(i, colors)->setFont(bold);
+        m_gridTable->item(colors, i)->setFont(bold);
     }
-    GridTable->resizeRowsToContents();
-    keepCellsWhole(GridTable);
-    GridTable->setFixedHeight(GridTable->horizontalHeader()->height() + GridTable->verticalHeader()->length()
-                              + 2 * GridTable->frameWidth());
+    m_gridTable->resizeRowsToContents();
+    keepCellsWhole(m_gridTable);
+    m_gridTable->setFixedHeight(m_gridTable->horizontalHeader()->height() + m_gridTable->verticalHeader()->length()
+                              + 2 * m_gridTable->frameWidth());
 }
 
 void ResultsWindow::setGridCell(int row, int column, const CellSummary &cell)
 {
     if (cell.answers == 0) {
-        setCell(GridTable, row, column, QString());
+        setCell(m_gridTable, row, column, QString());
         return;
     }
     const QString median = millisecondsText(cell.medianMs);
-    QTableWidgetItem *item = setCell(GridTable, row, column,
+    QTableWidgetItem *item = setCell(m_gridTable, row, column,
                                      QStringLiteral("%1\n%2問（誤答%3）").arg(median).arg(cell.timedRight).arg(cell.errors));
     if (cell.timedRight < MinTimedRightAnswers) {
         item->setForeground(toQColor(clGray));
@@ -378,14 +378,9 @@ void ResultsWindow::setGridCell(int row, int column, const CellSummary &cell)
     }
 }
 
-void ResultsWindow::SaveButtonClick()
+void ResultsWindow::saveAnswersCsv()
 {
     saveCsv(this, answersCsv(m_log), QStringLiteral("pekarun"));
-}
-
-void ResultsWindow::CloseButtonClick()
-{
-    close();
 }
 
 } // namespace pekarun

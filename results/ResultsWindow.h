@@ -18,7 +18,7 @@ class HistoryKeeper;
 /// The results window: reaction times and the interference effect of the last
 /// finished game or of all finished games since the program started, each
 /// game's effect, the word-by-ink grid, and the export of every recorded
-/// answer as CSV. Each view is a page of its own in Pages. The window fits the
+/// answer as CSV. Each view is a page of its own. The window fits the
 /// screen it opens on, scrolls what does not fit, and deletes itself when
 /// closed, by Esc too: unlike the design's windows, it has no reason to stay.
 class ResultsWindow : public QDialog
@@ -40,26 +40,25 @@ private:
     void showGameEffects();
     void showGrid();
     void setGridCell(int row, int column, const CellSummary &cell);
-    void SaveButtonClick();
-    void CloseButtonClick();
+    void saveAnswersCsv();
 
     AnswerLog m_log;
-    QTabWidget *Pages = nullptr;
-    QLabel *EmptyLabel = nullptr;
-    QComboBox *ScopeBox = nullptr;
-    QWidget *ChartView = nullptr;
-    QLabel *CongruentMedian = nullptr;
-    QLabel *IncongruentMedian = nullptr;
-    QLabel *CongruentAccuracy = nullptr;
-    QLabel *IncongruentAccuracy = nullptr;
-    QLabel *EffectValue = nullptr;
-    QLabel *EffectInterval = nullptr;
-    QLabel *LeftOutLabel = nullptr;
-    QTableWidget *GameEffects = nullptr;
-    QWidget *TrendView = nullptr;
-    QTableWidget *GridTable = nullptr;
-    QPushButton *SaveButton = nullptr;
-    QPushButton *CloseButton = nullptr;
+    QTabWidget *m_pages = nullptr;
+    QLabel *m_emptyLabel = nullptr;
+    QComboBox *m_scopeBox = nullptr;
+    QWidget *m_chartView = nullptr;
+    QLabel *m_congruentMedian = nullptr;
+    QLabel *m_incongruentMedian = nullptr;
+    QLabel *m_congruentAccuracy = nullptr;
+    QLabel *m_incongruentAccuracy = nullptr;
+    QLabel *m_effectValue = nullptr;
+    QLabel *m_effectInterval = nullptr;
+    QLabel *m_leftOutLabel = nullptr;
+    QTableWidget *m_gameEffects = nullptr;
+    QWidget *m_trendView = nullptr;
+    QTableWidget *m_gridTable = nullptr;
+    QPushButton *m_saveButton = nullptr;
+    QPushButton *m_closeButton = nullptr;
 };
 
 } // namespace pekarun

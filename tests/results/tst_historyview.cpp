@@ -160,9 +160,9 @@ void TestHistoryView::figuresPerDayOverTheChosenDays()
     FixtureHistory fixture;
     HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc());
     view.show();
-    view.findChild<QComboBox *>(QStringLiteral("RangeBox"))->setCurrentIndex(range);
-    QCOMPARE(view.findChild<QLabel *>(QStringLiteral("TotalLabel"))->text(), total);
-    QCOMPARE(view.findChild<QLabel *>(QStringLiteral("StateLabel"))->text(), QString());
+    view.findChild<QComboBox *>(QStringLiteral("rangeBox"))->setCurrentIndex(range);
+    QCOMPARE(view.findChild<QLabel *>(QStringLiteral("totalLabel"))->text(), total);
+    QCOMPARE(view.findChild<QLabel *>(QStringLiteral("stateLabel"))->text(), QString());
 
     const QList<StoredGame> games = fixtureGames();
     // Today: right answers 400..495 by 5 ms when word and ink agree, 465..560
@@ -174,8 +174,8 @@ void TestHistoryView::figuresPerDayOverTheChosenDays()
         QStringLiteral("2026/12/10 1 ") + effectText(games[1].record.answers) + QStringLiteral(" 565 ms 91% (20/22)"),
         QStringLiteral("2026/11/01 1 ") + effectText(games[0].record.answers) + QStringLiteral(" 595 ms 100% (20/20)"),
     };
-    QCOMPARE(rowsOf(view.findChild<QTableWidget *>(QStringLiteral("DaysTable"))), expected.mid(0, days));
-    QVERIFY(rowsOf(view.findChild<QTableWidget *>(QStringLiteral("DaysTable")))[days > 1 ? 1 : 0].contains(
+    QCOMPARE(rowsOf(view.findChild<QTableWidget *>(QStringLiteral("daysTable"))), expected.mid(0, days));
+    QVERIFY(rowsOf(view.findChild<QTableWidget *>(QStringLiteral("daysTable")))[days > 1 ? 1 : 0].contains(
         QStringLiteral("答えが不足")));
 }
 
@@ -187,20 +187,20 @@ void TestHistoryView::unreadableHistorySaysWhy()
     HistoryKeeper keeper(path, sqlOpener());
     HistoryView view(nullptr, &keeper, Today, QTimeZone::utc());
     view.show();
-    const QString state = view.findChild<QLabel *>(QStringLiteral("StateLabel"))->text();
+    const QString state = view.findChild<QLabel *>(QStringLiteral("stateLabel"))->text();
     QVERIFY2(state.startsWith(QStringLiteral("履歴を使えません：")) && state.contains(QStringLiteral("ふつうのファイルではありません")),
              qPrintable(state));
-    QVERIFY(!view.findChild<QPushButton *>(QStringLiteral("HistorySaveButton"))->isEnabled());
-    QVERIFY(!view.findChild<QPushButton *>(QStringLiteral("ClearHistoryButton"))->isEnabled());
+    QVERIFY(!view.findChild<QPushButton *>(QStringLiteral("historySaveButton"))->isEnabled());
+    QVERIFY(!view.findChild<QPushButton *>(QStringLiteral("clearHistoryButton"))->isEnabled());
 }
 
 void TestHistoryView::nothingIsReadWhileAGameRuns()
 {
     HistoryView view(nullptr, nullptr, Today, QTimeZone::utc());
     view.show();
-    QCOMPARE(view.findChild<QLabel *>(QStringLiteral("StateLabel"))->text(),
+    QCOMPARE(view.findChild<QLabel *>(QStringLiteral("stateLabel"))->text(),
              QStringLiteral("ゲーム中は履歴を読み込みません。ゲームが終わってから開いてください。"));
-    QVERIFY(!view.findChild<QComboBox *>(QStringLiteral("RangeBox"))->isEnabled());
+    QVERIFY(!view.findChild<QComboBox *>(QStringLiteral("rangeBox"))->isEnabled());
 }
 
 void TestHistoryView::clearAsksFirstAndThenLeavesNoGame()
@@ -208,7 +208,7 @@ void TestHistoryView::clearAsksFirstAndThenLeavesNoGame()
     FixtureHistory fixture;
     HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc());
     view.show();
-    auto *clear = view.findChild<QPushButton *>(QStringLiteral("ClearHistoryButton"));
+    auto *clear = view.findChild<QPushButton *>(QStringLiteral("clearHistoryButton"));
     for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
         QString question;
         const ModalAction answerQuestion([&](QWidget *modal) {
@@ -222,7 +222,7 @@ void TestHistoryView::clearAsksFirstAndThenLeavesNoGame()
         QCOMPARE(question, QStringLiteral("これまでの履歴（6ゲーム）をすべて消去します。元に戻せません。よろしいですか？"));
         QCOMPARE(fixture.keeper.history().games().size(), answer == QMessageBox::No ? 6 : 0);
     }
-    QCOMPARE(view.findChild<QTableWidget *>(QStringLiteral("DaysTable"))->rowCount(), 0);
+    QCOMPARE(view.findChild<QTableWidget *>(QStringLiteral("daysTable"))->rowCount(), 0);
     QVERIFY(!clear->isEnabled());
 }
 
@@ -238,7 +238,7 @@ void TestHistoryView::csvHoldsTheWholeHistory()
         dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(csv);
         static_cast<QDialog *>(dialog)->accept();
     });
-    view.findChild<QPushButton *>(QStringLiteral("HistorySaveButton"))->click();
+    view.findChild<QPushButton *>(QStringLiteral("historySaveButton"))->click();
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), historyCsv(fixture.keeper.history().games()));
@@ -251,15 +251,15 @@ void TestHistoryView::resultsWindowShowsTheHistoryOnItsLastPage()
     AnswerLog log;
     ResultsWindow window(nullptr, log, programHistory());
     window.show();
-    auto *pages = window.findChild<QTabWidget *>(QStringLiteral("Pages"));
+    auto *pages = window.findChild<QTabWidget *>(QStringLiteral("pages"));
     QVERIFY(pages);
     QWidget *page = pages->widget(pages->count() - 1);
-    auto *view = page->findChild<HistoryView *>(QStringLiteral("HistoryView"));
+    auto *view = page->findChild<HistoryView *>(QStringLiteral("historyView"));
     QVERIFY(view);
     QVERIFY(pages->isTabEnabled(pages->count() - 1));
-    QVERIFY(!view->findChild<QComboBox *>(QStringLiteral("RangeBox"))->isEnabled());
+    QVERIFY(!view->findChild<QComboBox *>(QStringLiteral("rangeBox"))->isEnabled());
     pages->setCurrentWidget(page);
-    QVERIFY(view->findChild<QComboBox *>(QStringLiteral("RangeBox"))->isEnabled());
+    QVERIFY(view->findChild<QComboBox *>(QStringLiteral("rangeBox"))->isEnabled());
 }
 
 // A folder where the history belongs: the game is played to its end and the next one starts.
@@ -321,9 +321,9 @@ void TestHistoryView::timesNoGameCouldHaveMoveNoFigure()
     view.resize(700, 600);
     view.show();
 
-    const auto table = [](const HistoryView &page) { return rowsOf(page.findChild<QTableWidget *>(QStringLiteral("DaysTable"))); };
+    const auto table = [](const HistoryView &page) { return rowsOf(page.findChild<QTableWidget *>(QStringLiteral("daysTable"))); };
     QCOMPARE(table(view), table(expected));
-    const auto chart = [](const HistoryView &page) { return page.findChild<EffectChart *>(QStringLiteral("DayChart"))->grab().toImage(); };
+    const auto chart = [](const HistoryView &page) { return page.findChild<EffectChart *>(QStringLiteral("dayChart"))->grab().toImage(); };
     QVERIFY(chart(view) == chart(expected));
 }
 
@@ -382,9 +382,9 @@ void TestHistoryView::gamesThatWaitedAreWrittenWhenThePageOpens()
 
         HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc());
         view.show();
-        const QString state = view.findChild<QLabel *>(QStringLiteral("StateLabel"))->text();
+        const QString state = view.findChild<QLabel *>(QStringLiteral("stateLabel"))->text();
         QVERIFY2(state.contains(QStringLiteral("このプレイの1ゲームはまだ履歴に書き込めていません")), qPrintable(state));
-        QVERIFY(!view.findChild<QPushButton *>(QStringLiteral("ClearHistoryButton"))->isEnabled());
+        QVERIFY(!view.findChild<QPushButton *>(QStringLiteral("clearHistoryButton"))->isEnabled());
         QVERIFY(holding.exec(QStringLiteral("ROLLBACK")));
         holding.finish();
         other.close();
@@ -393,8 +393,8 @@ void TestHistoryView::gamesThatWaitedAreWrittenWhenThePageOpens()
 
     HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc());
     view.show();
-    QCOMPARE(view.findChild<QLabel *>(QStringLiteral("StateLabel"))->text(), QString());
-    QVERIFY(view.findChild<QPushButton *>(QStringLiteral("ClearHistoryButton"))->isEnabled());
+    QCOMPARE(view.findChild<QLabel *>(QStringLiteral("stateLabel"))->text(), QString());
+    QVERIFY(view.findChild<QPushButton *>(QStringLiteral("clearHistoryButton"))->isEnabled());
     QCOMPARE(fixture.keeper.history().games().size(), fixtureGames().size() + 1);
 }
 

@@ -212,7 +212,7 @@ void TestResultsFit::opensOnTheScreenAndResizes()
           window->screen()->size().height(), qPrintable(qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"))),
           area.x(), area.y(), area.width(), area.height(), window->frameGeometry().x(), window->frameGeometry().y(),
           window->frameGeometry().width(), window->frameGeometry().height());
-    auto *pages = window->findChild<QTabWidget *>(QStringLiteral("Pages"));
+    auto *pages = window->findChild<QTabWidget *>(QStringLiteral("pages"));
     QStringList cut;
     for (int page = 0; page < pages->count(); ++page) {
         pages->setCurrentIndex(page);
@@ -221,13 +221,13 @@ void TestResultsFit::opensOnTheScreenAndResizes()
         cut << cutTexts(window);
     }
     pages->setCurrentIndex(0);
-    window->findChild<QComboBox *>(QStringLiteral("ScopeBox"))->setCurrentIndex(1);
+    window->findChild<QComboBox *>(QStringLiteral("scopeBox"))->setCurrentIndex(1);
     QTest::qWait(200);
-    saveScreenshot(window, QStringLiteral("ReactionPage-all"));
+    saveScreenshot(window, QStringLiteral("reactionPage-all"));
     cut << cutTexts(window);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
     QVERIFY(area.contains(window->frameGeometry()));
-    for (const char *name : {"SaveButton", "CloseButton", "ScopeBox"}) {
+    for (const char *name : {"saveButton", "closeButton", "scopeBox"}) {
         auto *widget = window->findChild<QWidget *>(QLatin1String(name));
         QVERIFY2(widget->isVisible() && area.contains(onScreen(widget)), name);
     }

@@ -148,7 +148,7 @@ void TestResultsWindow::menuItemBetweenRankingAndExit()
     QStringList items;
     for (const QAction *action : file->actions())
         items << action->objectName() + QLatin1Char(' ') + action->text();
-    QCOMPARE(items, QStringList({"N1 ランキング", "Results1 成績", "ColorVision1 色覚サポート", "Exit1 終了"}));
+    QCOMPARE(items, QStringList({"N1 ランキング", "Results1 成績", "Measure1 測定…", "ColorVision1 色覚サポート", "Exit1 終了"}));
 }
 
 void TestResultsWindow::modalOwnedByTheMainWindowAndDeletedWhenClosed_data()
@@ -185,26 +185,26 @@ void TestResultsWindow::modalOwnedByTheMainWindowAndDeletedWhenClosed()
         // Resizable, and within the screen's free area.
         QVERIFY(window->maximumWidth() > window->width() && window->maximumHeight() > window->height());
         QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
-        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("EmptyLabel"))->isVisible(), !finishedGame);
-        QCOMPARE(window->findChild<QWidget *>(QStringLiteral("ChartView"))->isVisible(), finishedGame);
-        QCOMPARE(window->findChild<QPushButton *>(QStringLiteral("SaveButton"))->isEnabled(), answersBefore > 0);
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("emptyLabel"))->isVisible(), !finishedGame);
+        QCOMPARE(window->findChild<QWidget *>(QStringLiteral("chartView"))->isVisible(), finishedGame);
+        QCOMPARE(window->findChild<QPushButton *>(QStringLiteral("saveButton"))->isEnabled(), answersBefore > 0);
         if (finishedGame) {
-            QCOMPARE(text(window, "CongruentMedian"), QStringLiteral("－"));
-            QCOMPARE(text(window, "EffectValue"), QStringLiteral("表示まで：一致の正解あと5問、不一致の正解あと5問"));
+            QCOMPARE(text(window, "congruentMedian"), QStringLiteral("－"));
+            QCOMPARE(text(window, "effectValue"), QStringLiteral("表示まで：一致の正解あと5問、不一致の正解あと5問"));
             // Clicks sent by the test follow each other faster than any
             // reaction; those under the floor are left out of the accuracy.
             int counted = 0;
             for (const AnswerRecord &answer : w.form.game().answerLog().games().first().answers)
                 counted += !answer.congruent() && countsInStatistics(answer);
-            QCOMPARE(text(window, "IncongruentAccuracy"),
+            QCOMPARE(text(window, "incongruentAccuracy"),
                      counted ? QStringLiteral("0% (0/%1)").arg(counted) : QStringLiteral("－"));
         }
-        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("CloseButton")), Qt::LeftButton);
+        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
     });
     w.form.findChild<QAction *>(QStringLiteral("Results1"))->trigger();
     QVERIFY(shown.isNull());
     // The window comes from the results module, whose class is not the test's own copy.
-    QVERIFY(!w.form.findChild<QWidget *>(QStringLiteral("ResultsWindow")));
+    QVERIFY(!w.form.findChild<QWidget *>(QStringLiteral("resultsWindow")));
     QCOMPARE(w.form.game().isRunning(), running);
 }
 
@@ -226,12 +226,15 @@ void TestResultsWindow::escapeCloseButtonOrCloseBoxCloses()
     bool closed = false;
     const ModalAction closeIt([&](QWidget *window) {
         shown = window;
-        if (way == QLatin1String("Esc"))
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        else if (way == QLatin1String("button"))
-            QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("CloseButton")), Qt::LeftButton);
-        else
+        if (way == QLatin1String("Esc")) {
+            // Where a player's key goes: to the focused control, once the window is active.
+            if (QTest::qWaitForWindowActive(window))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else if (way == QLatin1String("button")) {
+            QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+        } else {
             window->close();
+        }
         closed = !window->isVisible();
         if (!closed)
             window->close();
@@ -276,7 +279,7 @@ void TestResultsWindow::timeAxisSpansTheBulkOfTheTimes()
     const std::unique_ptr<ResultsWindow> window(new ResultsWindow(nullptr, log, programHistory()));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QChart *chart = window->findChild<QChartView *>(QStringLiteral("ChartView"))->chart();
+    QChart *chart = window->findChild<QChartView *>(QStringLiteral("chartView"))->chart();
 
     const auto *up = static_cast<QValueAxis *>(chart->axes(Qt::Vertical).first());
     QVERIFY2(up->max() >= lowestTop && up->max() <= highestTop, qPrintable(QString::number(up->max())));
@@ -301,22 +304,22 @@ void TestResultsWindow::lastGameAndAllFinishedGames()
 {
     const std::unique_ptr<ResultsWindow> window(new ResultsWindow(nullptr, threeGames(), programHistory()));
     window->show();
-    QVERIFY(!window->findChild<QLabel *>(QStringLiteral("EmptyLabel"))->isVisible());
-    auto *scope = window->findChild<QComboBox *>(QStringLiteral("ScopeBox"));
+    QVERIFY(!window->findChild<QLabel *>(QStringLiteral("emptyLabel"))->isVisible());
+    auto *scope = window->findChild<QComboBox *>(QStringLiteral("scopeBox"));
     QCOMPARE(scope->count(), 2);
     QCOMPARE(scope->currentText(), QStringLiteral("最後のゲーム（3回目）"));
 
     // Game 3: congruent right 300 and 500, incongruent right 600 and 700 and
     // wrong 900; the 120 ms press and the auto-repeat are left out.
-    QCOMPARE(text(window.get(), "CongruentMedian"), QStringLiteral("400 ms"));
-    QCOMPARE(text(window.get(), "IncongruentMedian"), QStringLiteral("650 ms"));
-    QCOMPARE(text(window.get(), "CongruentAccuracy"), QStringLiteral("100% (2/2)"));
-    QCOMPARE(text(window.get(), "IncongruentAccuracy"), QStringLiteral("67% (2/3)"));
-    QCOMPARE(text(window.get(), "EffectValue"), QStringLiteral("表示まで：一致の正解あと3問、不一致の正解あと3問"));
-    QCOMPARE(text(window.get(), "EffectInterval"), QStringLiteral("－"));
-    QVERIFY(text(window.get(), "LeftOutLabel").startsWith(QStringLiteral("集計から除いた回答：2問")));
+    QCOMPARE(text(window.get(), "congruentMedian"), QStringLiteral("400 ms"));
+    QCOMPARE(text(window.get(), "incongruentMedian"), QStringLiteral("650 ms"));
+    QCOMPARE(text(window.get(), "congruentAccuracy"), QStringLiteral("100% (2/2)"));
+    QCOMPARE(text(window.get(), "incongruentAccuracy"), QStringLiteral("67% (2/3)"));
+    QCOMPARE(text(window.get(), "effectValue"), QStringLiteral("表示まで：一致の正解あと3問、不一致の正解あと3問"));
+    QCOMPARE(text(window.get(), "effectInterval"), QStringLiteral("－"));
+    QVERIFY(text(window.get(), "leftOutLabel").startsWith(QStringLiteral("集計から除いた回答：2問")));
     QStringList pointsPerSeries;
-    for (QAbstractSeries *series : window->findChild<QChartView *>(QStringLiteral("ChartView"))->chart()->series())
+    for (QAbstractSeries *series : window->findChild<QChartView *>(QStringLiteral("chartView"))->chart()->series())
         pointsPerSeries << series->name() + QLatin1Char(' ') + QString::number(static_cast<QScatterSeries *>(series)->count());
     QCOMPARE(pointsPerSeries, QStringList({"一致・正解 2", "不一致・正解 2", "一致・誤答 0", "不一致・誤答 1",
                                            "除外（150 ms 未満・キーリピート） 2"}));
@@ -326,16 +329,16 @@ void TestResultsWindow::lastGameAndAllFinishedGames()
     // Incongruent right: 500..560 by 10, 600, 700; n = 9 again.
     scope->setCurrentIndex(1);
     QCOMPARE(scope->currentText(), QStringLiteral("全ゲーム（2ゲーム、21問）"));
-    QCOMPARE(text(window.get(), "CongruentMedian"), QStringLiteral("430 ms（400 ～ 460 ms）"));
-    QCOMPARE(text(window.get(), "IncongruentMedian"), QStringLiteral("540 ms（510 ～ 600 ms）"));
-    QCOMPARE(text(window.get(), "IncongruentAccuracy"), QStringLiteral("90% (9/10)"));
-    QCOMPARE(text(window.get(), "EffectValue"), QStringLiteral("110 ms"));
+    QCOMPARE(text(window.get(), "congruentMedian"), QStringLiteral("430 ms（400 ～ 460 ms）"));
+    QCOMPARE(text(window.get(), "incongruentMedian"), QStringLiteral("540 ms（510 ～ 600 ms）"));
+    QCOMPARE(text(window.get(), "incongruentAccuracy"), QStringLiteral("90% (9/10)"));
+    QCOMPARE(text(window.get(), "effectValue"), QStringLiteral("110 ms"));
     // Price–Bonett: both medians' errors from [x(2), x(8)] at coverage
     // 1 - 2 * 10/512, i.e. 60 and 90 ms over 2 * 2.0635; 110 +- 1.96 * 26.2.
-    QCOMPARE(text(window.get(), "EffectInterval"), QStringLiteral("59 ～ 161 ms"));
-    QVERIFY(text(window.get(), "LeftOutLabel").startsWith(QStringLiteral("集計から除いた回答：2問")));
+    QCOMPARE(text(window.get(), "effectInterval"), QStringLiteral("59 ～ 161 ms"));
+    QVERIFY(text(window.get(), "leftOutLabel").startsWith(QStringLiteral("集計から除いた回答：2問")));
 
-    auto *games = window->findChild<QTableWidget *>(QStringLiteral("GameEffects"));
+    auto *games = window->findChild<QTableWidget *>(QStringLiteral("gameEffects"));
     QCOMPARE(games->rowCount(), 2);
     // Game 1: seven a side, [x(1), x(7)] at coverage 1 - 2/128: 100 +- 1.96 * 17.55.
     const QStringList expected[] = {{"1回目", "100 ms（66 ～ 134 ms）", "100%"},
@@ -344,7 +347,7 @@ void TestResultsWindow::lastGameAndAllFinishedGames()
         for (int column = 0; column < 3; ++column)
             QCOMPARE(games->item(row, column)->text(), expected[row][column]);
     }
-    const QList<QAbstractSeries *> trend = window->findChild<QChartView *>(QStringLiteral("TrendView"))->chart()->series();
+    const QList<QAbstractSeries *> trend = window->findChild<QChartView *>(QStringLiteral("trendView"))->chart()->series();
     QCOMPARE(trend.last()->name(), QStringLiteral("干渉効果と95%区間"));
     QCOMPARE(static_cast<QScatterSeries *>(trend.last())->count(), 1);
 }
@@ -355,7 +358,7 @@ void TestResultsWindow::gridOfAllGamesWithCountsAndMargins()
 {
     const std::unique_ptr<ResultsWindow> window(new ResultsWindow(nullptr, threeGames(), programHistory()));
     window->show();
-    auto *grid = window->findChild<QTableWidget *>(QStringLiteral("GridTable"));
+    auto *grid = window->findChild<QTableWidget *>(QStringLiteral("gridTable"));
     QCOMPARE(grid->rowCount(), 6);
     QCOMPARE(grid->columnCount(), 6);
     QCOMPARE(grid->horizontalHeaderItem(5)->text(), QStringLiteral("文字ごと"));
@@ -371,7 +374,7 @@ void TestResultsWindow::gridOfAllGamesWithCountsAndMargins()
     QVERIFY(normal != toQColor(clGray));
     QCOMPARE(grid->item(1, 2)->foreground().color(), normal);
 
-    window->findChild<QComboBox *>(QStringLiteral("ScopeBox"))->setCurrentIndex(0);
+    window->findChild<QComboBox *>(QStringLiteral("scopeBox"))->setCurrentIndex(0);
     QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("430 ms\n9問（誤答0）"));
 }
 
@@ -404,7 +407,7 @@ void TestResultsWindow::csvNeverOverwritesWithoutAsking()
 
     bool asked = false;
     const ModalAction choose = chooseInSaveDialog(path, replace, &asked);
-    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("SaveButton")), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
 
     QCOMPARE(asked, exists);
     QFile file(path);
@@ -440,7 +443,7 @@ void TestResultsWindow::savingFailureNamesTheFileAsPlainText()
         shown = box->text();
         box->button(QMessageBox::Ok)->click();
     });
-    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("SaveButton")), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
     QVERIFY(dialog);
     QCOMPARE(format, Qt::PlainText);
     QVERIFY2(shown.startsWith(QDir::toNativeSeparators(path) + QStringLiteral(" に保存できませんでした。")), qPrintable(shown));
