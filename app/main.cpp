@@ -14,6 +14,7 @@
 #include <QImageReader>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cstdio>
 
 #ifdef PEKARUN_BENCH_TRACE
@@ -65,13 +66,49 @@ static int printed(const LaunchRequest &request)
     return request.exitStatus;
 }
 
-static QStringList argumentList(int argc, char **argv)
+namespace {
+
+// The program's own arguments apart from Qt's. Qt is not asked to take out its
+// own: it would also take --session N (an X11 session to restore), and it ends
+// the program when it finds no display, where --help needs none.
+struct SplitArguments {
+    QStringList own;
+    QList<QByteArray> qt;
+};
+
+SplitArguments splitArguments(int argc, char **argv)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments;
+    // Qt's options, and whether the value follows as an argument of its own.
+    static const QList<std::pair<QByteArrayView, bool>> qtOptions{
+        {"platform", true},  {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+        {"qwindowgeometry", true}, {"geometry", true},     {"qwindowicon", true},   {"icon", true},
+        {"qwindowtitle", true}, {"title", true},           {"display", true},       {"name", true},
+        {"style", true},     {"stylesheet", true},         {"visual", true},        {"qmljsdebugger", false},
+        {"reverse", false},  {"widgetcount", false},       {"nograb", false},       {"dograb", false},
+        {"testability", false}, {"cmap", false},           {"ncols", true},
+    };
+    SplitArguments split;
+    split.own << QString::fromLocal8Bit(argv[0]);
+    split.qt << QByteArray(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView argument(argv[i]);
+        QByteArrayView name = argument.startsWith("--") ? argument.sliced(2) : argument.sliced(argument.startsWith('-') ? 1 : 0);
+        const bool withValue = name.contains('=');
+        if (withValue)
+            name = name.first(name.indexOf('='));
+        const auto option = std::find_if(qtOptions.begin(), qtOptions.end(), [&](const auto &known) { return known.first == name; });
+        if (!argument.startsWith('-') || option == qtOptions.end()) {
+            split.own << QString::fromLocal8Bit(argument);
+            continue;
+        }
+        split.qt << argument.toByteArray();
+        if (option->second && !withValue && i + 1 < argc)
+            split.qt << QByteArray(argv[++i]);
+    }
+    return split;
 }
+
+} // namespace
 
 // The protocol is read before any window: a refused one ends the program with
 // its reason, as a mistake on the command line does.
@@ -92,17 +129,18 @@ static int runMeasurement(const LaunchRequest &request)
 
 int main(int argc, char **argv)
 {
-    // --help and --version need no display. Any other mistake is judged again
-    // once the application has taken out Qt's own options, such as -platform.
-    const LaunchRequest early = parseCommandLine(argumentList(argc, argv), QStringLiteral(PEKARUN_VERSION));
-    if (early.action == LaunchRequest::Action::Print && early.exitStatus == 0)
-        return printed(early);
-
-    TApplication application(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral(PEKARUN_VERSION));
-    const LaunchRequest request = parseCommandLine(QCoreApplication::arguments(), QStringLiteral(PEKARUN_VERSION));
+    const SplitArguments arguments = splitArguments(argc, argv);
+    const LaunchRequest request = parseCommandLine(arguments.own, QStringLiteral(PEKARUN_VERSION));
     if (request.action == LaunchRequest::Action::Print)
         return printed(request);
+
+    QList<char *> qtArgv;
+    for (const QByteArray &argument : arguments.qt)
+        qtArgv << const_cast<char *>(argument.constData());
+    qtArgv << nullptr;
+    int qtArgc = int(arguments.qt.size());
+    TApplication application(qtArgc, qtArgv.data());
+    QCoreApplication::setApplicationVersion(QStringLiteral(PEKARUN_VERSION));
     TApplication::SetTitle(QStringLiteral("ペカルン"));
     installFontSubstitutes();
     // The combo box's edit field lays out its text with the application's font

@@ -186,7 +186,8 @@ void MeasurementWindow::startTrial()
     }
     m_message->hide();
     m_legend->hide();
-    setColor(m_stimulus, QPalette::WindowText, clBlack);
+    // Grey is none of the inks: neither the cross nor a practice mark looks like an answer.
+    setColor(m_stimulus, QPalette::WindowText, clGray);
     m_stimulus->setText(QStringLiteral("＋"));
     m_stimulus->show();
     setScreen(Screen::Fixation);
@@ -226,7 +227,7 @@ void MeasurementWindow::trialDone(NextStep next)
     m_next = next;
     const TrialOutcome *done = m_session.lastOutcome();
     int blankMs = m_session.info().protocol.blankMs;
-    setColor(m_stimulus, QPalette::WindowText, clBlack);
+    setColor(m_stimulus, QPalette::WindowText, clGray);
     if (done->trial.practice) {
         m_stimulus->setText(done->correct() ? QStringLiteral("○") : QStringLiteral("×"));
         blankMs = std::max(blankMs, ShortestFeedbackMs);
