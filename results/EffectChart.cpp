@@ -21,7 +21,7 @@ double niceStep(double span)
     }
 }
 
-/// Whether the day's effect and interval can stand on the axis: a figure not
+/// Whether the effect and its interval can stand on the axis: a figure not
 /// finite, or beyond what times the statistics keep can give, is drawn nowhere.
 bool drawable(const EffectSummary &effect)
 {
@@ -32,6 +32,38 @@ bool drawable(const EffectSummary &effect)
 
 } // namespace
 
+EffectMark effectMark(const std::optional<EffectSummary> &effect)
+{
+    if (!effect)
+        return EffectMark::Nothing;
+    if (!effect->effectIntervalMs)
+        return EffectMark::TooFew;
+    return drawable(*effect) ? EffectMark::Interval : EffectMark::Nothing;
+}
+
+QList<EffectColumn> dayColumns(const QList<DaySummary> &days, QDate first, QDate last)
+{
+    QList<EffectColumn> columns;
+    auto day = days.begin();
+    for (QDate date = first; date.isValid() && date <= last; date = date.addDays(1)) {
+        while (day != days.end() && day->day < date)
+            ++day;
+        EffectColumn column{date.toString(QStringLiteral("M/d")), std::nullopt};
+        if (day != days.end() && day->day == date)
+            column.effect = day->effect;
+        columns << column;
+    }
+    return columns;
+}
+
+QList<EffectColumn> gameColumns(const QList<GameEffect> &games)
+{
+    QList<EffectColumn> columns;
+    for (const GameEffect &game : games)
+        columns << EffectColumn{QString::number(game.gameNumber), game.summary};
+    return columns;
+}
+
 EffectChart::EffectChart(QWidget *parent)
     : QWidget(parent)
 {
@@ -39,12 +71,16 @@ EffectChart::EffectChart(QWidget *parent)
     setBackgroundRole(QPalette::Base);
 }
 
-void EffectChart::setDays(const QList<DaySummary> &days, QDate first, QDate last)
+void EffectChart::setColumns(const QList<EffectColumn> &columns, const QString &acrossTitle)
 {
-    m_days = days;
-    m_first = first;
-    m_last = last;
+    m_columns = columns;
+    m_acrossTitle = acrossTitle;
     update();
+}
+
+QString EffectChart::title()
+{
+    return QStringLiteral("干渉効果と95%区間（ms）");
 }
 
 void EffectChart::paintEvent(QPaintEvent *)
@@ -53,25 +89,26 @@ void EffectChart::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(designFont(11));
     const QFontMetrics metrics = painter.fontMetrics();
-    const QRect plot = rect().adjusted(52, 24, -12, -28);
-    painter.drawText(QRect(0, 2, width(), 20), Qt::AlignCenter, QStringLiteral("干渉効果（ms、縦線は95%区間）"));
-    if (!m_first.isValid() || m_last < m_first)
+    const int titleHeight = m_acrossTitle.isEmpty() ? 0 : 18;
+    const QRect plot = rect().adjusted(52, 24, -12, -28 - titleHeight);
+    painter.drawText(QRect(0, 2, width(), 20), Qt::AlignCenter, title());
+    if (m_columns.isEmpty())
         return;
 
     double low = 0, high = 50;
-    for (const DaySummary &day : std::as_const(m_days)) {
-        if (drawable(day.effect)) {
-            low = std::min(low, day.effect.effectIntervalMs->low);
-            high = std::max(high, day.effect.effectIntervalMs->high);
+    for (const EffectColumn &column : std::as_const(m_columns)) {
+        if (effectMark(column.effect) == EffectMark::Interval) {
+            low = std::min(low, column.effect->effectIntervalMs->low);
+            high = std::max(high, column.effect->effectIntervalMs->high);
         }
     }
     const double step = niceStep(high - low);
     low = std::floor(low / step) * step;
     high = std::ceil(high / step) * step;
     const auto yOf = [&](double ms) { return plot.bottom() - (ms - low) / (high - low) * plot.height(); };
-    const qint64 columns = m_first.daysTo(m_last) + 1;
+    const qsizetype columns = m_columns.size();
     const double columnWidth = double(plot.width()) / double(columns);
-    const auto xOf = [&](QDate date) { return plot.left() + (double(m_first.daysTo(date)) + 0.5) * columnWidth; };
+    const auto xOf = [&](qsizetype index) { return plot.left() + (double(index) + 0.5) * columnWidth; };
 
     painter.setPen(QColor(0xd0, 0xd0, 0xd0));
     for (double ms = low; ms <= high + step / 2; ms += step) {
@@ -83,35 +120,44 @@ void EffectChart::paintEvent(QPaintEvent *)
     painter.setPen(QPen(palette().color(QPalette::Text), 1));
     painter.drawLine(QPointF(plot.left(), yOf(0)), QPointF(plot.right(), yOf(0)));
 
-    // Date labels as often as they fit.
-    const qint64 labelEvery = std::max<qint64>(1, qint64(std::ceil((metrics.horizontalAdvance(QStringLiteral("12/31")) + 8) / columnWidth)));
-    for (qint64 index = 0; index < columns; index += labelEvery) {
-        const QDate date = m_first.addDays(index);
-        painter.drawText(QRectF(xOf(date) - 30, plot.bottom() + 6, 60, 16), Qt::AlignCenter, date.toString(QStringLiteral("M/d")));
+    // Labels as often as they fit.
+    int widest = 0;
+    for (const EffectColumn &column : std::as_const(m_columns))
+        widest = std::max(widest, metrics.horizontalAdvance(column.label));
+    const qsizetype labelEvery = std::max<qsizetype>(1, qsizetype(std::ceil((widest + 8) / columnWidth)));
+    for (qsizetype index = 0; index < columns; index += labelEvery) {
+        painter.drawText(QRectF(xOf(index) - columnWidth * double(labelEvery) / 2, plot.bottom() + 6,
+                                columnWidth * double(labelEvery), 16),
+                         Qt::AlignCenter, m_columns[index].label);
     }
+    if (!m_acrossTitle.isEmpty())
+        painter.drawText(QRectF(plot.left(), plot.bottom() + 24, plot.width(), 16), Qt::AlignCenter, m_acrossTitle);
 
     const QColor effectColor = toQColor(clBlue);
     const QColor tooFewColor = toQColor(clGray);
-    for (const DaySummary &day : std::as_const(m_days)) {
-        if (day.day < m_first || day.day > m_last)
-            continue;
-        const double x = xOf(day.day);
-        const std::optional<Interval> interval = day.effect.effectIntervalMs;
-        if (interval && !drawable(day.effect))
-            continue;
-        if (!interval || !day.effect.effectMs) {
+    for (qsizetype index = 0; index < columns; ++index) {
+        const double x = xOf(index);
+        const std::optional<EffectSummary> &effect = m_columns[index].effect;
+        switch (effectMark(effect)) {
+        case EffectMark::Nothing:
+            break;
+        case EffectMark::TooFew:
             painter.setPen(QPen(tooFewColor, 1.5));
             painter.drawLine(QPointF(x - 4, yOf(0) - 4), QPointF(x + 4, yOf(0) + 4));
             painter.drawLine(QPointF(x - 4, yOf(0) + 4), QPointF(x + 4, yOf(0) - 4));
-            continue;
+            break;
+        case EffectMark::Interval: {
+            const Interval interval = *effect->effectIntervalMs;
+            painter.setPen(QPen(effectColor, 1.5));
+            painter.drawLine(QPointF(x, yOf(interval.low)), QPointF(x, yOf(interval.high)));
+            painter.drawLine(QPointF(x - 4, yOf(interval.low)), QPointF(x + 4, yOf(interval.low)));
+            painter.drawLine(QPointF(x - 4, yOf(interval.high)), QPointF(x + 4, yOf(interval.high)));
+            painter.setBrush(effectColor);
+            painter.drawEllipse(QPointF(x, yOf(*effect->effectMs)), 3.5, 3.5);
+            painter.setBrush(Qt::NoBrush);
+            break;
         }
-        painter.setPen(QPen(effectColor, 1.5));
-        painter.drawLine(QPointF(x, yOf(interval->low)), QPointF(x, yOf(interval->high)));
-        painter.drawLine(QPointF(x - 4, yOf(interval->low)), QPointF(x + 4, yOf(interval->low)));
-        painter.drawLine(QPointF(x - 4, yOf(interval->high)), QPointF(x + 4, yOf(interval->high)));
-        painter.setBrush(effectColor);
-        painter.drawEllipse(QPointF(x, yOf(*day.effect.effectMs)), 3.5, 3.5);
-        painter.setBrush(Qt::NoBrush);
+        }
     }
 }
 

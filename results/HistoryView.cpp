@@ -2,8 +2,8 @@
 
 #include "Application.h"
 #include "CsvSaving.h"
-#include "EffectChart.h"
 #include "DesignLook.h"
+#include "EffectChart.h"
 #include "HistoryCsv.h"
 #include "HistoryKeeper.h"
 #include "ResultsParts.h"
@@ -168,7 +168,7 @@ void HistoryView::showRange(int index)
             games += day.games;
         }
     }
-    m_dayChart->setDays(shown, first, last);
+    m_dayChart->setColumns(dayColumns(shown, first, last));
     m_totalLabel->setText(QStringLiteral("%1ゲーム（%2日）").arg(games).arg(shown.size()));
 
     m_daysTable->setRowCount(int(shown.size()));

@@ -14,7 +14,6 @@ const ReactionChartModule &reactionChartModule()
 #define PEKARUN_RESOLVE(function) reinterpret_cast<decltype(&function)>(library.resolve(#function))
             loaded.createView = PEKARUN_RESOLVE(pekarunCreateChartView);
             loaded.plot = PEKARUN_RESOLVE(pekarunPlotReactionTimes);
-            loaded.plotEffects = PEKARUN_RESOLVE(pekarunPlotGameEffects);
 #undef PEKARUN_RESOLVE
         }
         return loaded;

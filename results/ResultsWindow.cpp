@@ -3,6 +3,7 @@
 #include "AnswerCsv.h"
 #include "CsvSaving.h"
 #include "DesignLook.h"
+#include "EffectChart.h"
 #include "HistoryKeeper.h"
 #include "HistoryView.h"
 #include "QuizGame.h"
@@ -225,12 +226,15 @@ QWidget *ResultsWindow::buildGamesPage()
     m_gameEffects->verticalHeader()->hide();
     m_gameEffects->setMinimumHeight(120);
     layout->addWidget(m_gameEffects, 1);
-    m_trendView = newChartView("trendView");
-    layout->addWidget(m_trendView, 1);
-    layout->addWidget(noteLabel(QStringLiteral("縦の線は各ゲームの干渉効果の95%区間です。区間が重なるゲームどうしの違いは、"
-                                               "偶然のばらつきと区別できません。区間のないゲーム（正解が足りないもの）は"
-                                               "グラフに出しません。"),
-                                "trendNote"));
+    m_gameChart = new EffectChart;
+    m_gameChart->setObjectName(QStringLiteral("gameChart"));
+    m_gameChart->setMinimumHeight(ChartHeight);
+    layout->addWidget(m_gameChart, 1);
+    layout->addWidget(noteLabel(QStringLiteral("●と縦線：各ゲームの干渉効果と95%区間。区間が重なるゲームどうしの違いは、"
+                                               "偶然のばらつきと区別できません。×：一致・不一致それぞれ時間のある正解が"
+                                               "%1問に満たないゲーム。")
+                                    .arg(MinTimedRightAnswers),
+                                "gameChartNote"));
     return page;
 }
 
@@ -334,8 +338,7 @@ void ResultsWindow::showGameEffects()
         setCell(m_gameEffects, row, 2, all ? QStringLiteral("%1%").arg(right * 100 / all) : NoFigure);
     }
     keepCellsWhole(m_gameEffects);
-    if (reactionChartModule().isLoaded())
-        reactionChartModule().plotEffects(m_trendView, games);
+    m_gameChart->setColumns(gameColumns(games), QStringLiteral("ゲーム（回目）"));
 }
 
 void ResultsWindow::showGrid()

@@ -13,6 +13,7 @@ class QTableWidget;
 namespace pekarun {
 
 struct CellSummary;
+class EffectChart;
 class HistoryKeeper;
 
 /// The results window: reaction times and the interference effect of the last
@@ -55,7 +56,7 @@ private:
     QLabel *m_effectInterval = nullptr;
     QLabel *m_leftOutLabel = nullptr;
     QTableWidget *m_gameEffects = nullptr;
-    QWidget *m_trendView = nullptr;
+    EffectChart *m_gameChart = nullptr;
     QTableWidget *m_gridTable = nullptr;
     QPushButton *m_saveButton = nullptr;
     QPushButton *m_closeButton = nullptr;

@@ -4,11 +4,11 @@
 
 class QWidget;
 
-// The results window's charts. Qt Charts and the OpenGL libraries it brings
-// would weigh on the program's memory from the first moment, so the charts
-// live in a module beside the program, loaded when a results window first
-// needs them. The module defines these functions and the program loads them
-// by their types here, so both sides are checked against one declaration.
+// The results window's reaction-time chart. Qt Charts and the OpenGL libraries
+// it brings would weigh on the program's memory from the first moment, so the
+// chart lives in a module beside the program, loaded when a results window
+// first needs it. The module defines these functions and the program loads
+// them by their types here, so both sides are checked against one declaration.
 extern "C" {
 /// A chart view for parent, empty.
 Q_DECL_EXPORT QWidget *pekarunCreateChartView(QWidget *parent);
@@ -20,9 +20,6 @@ Q_DECL_EXPORT QWidget *pekarunCreateChartView(QWidget *parent);
 /// top edge with its time written beside it.
 Q_DECL_EXPORT void pekarunPlotReactionTimes(QWidget *view, const QList<pekarun::AnswerRecord> &answers,
                                             const QString &acrossTitle);
-/// Replaces the view's contents with each game's effect and its 95 %
-/// interval as a bar; games without an interval are left out.
-Q_DECL_EXPORT void pekarunPlotGameEffects(QWidget *view, const QList<pekarun::GameEffect> &games);
 }
 
 namespace pekarun {
@@ -31,9 +28,8 @@ namespace pekarun {
 struct ReactionChartModule {
     decltype(&pekarunCreateChartView) createView = nullptr;
     decltype(&pekarunPlotReactionTimes) plot = nullptr;
-    decltype(&pekarunPlotGameEffects) plotEffects = nullptr;
 
-    bool isLoaded() const { return createView && plot && plotEffects; }
+    bool isLoaded() const { return createView && plot; }
 };
 
 /// The chart module beside the program; not loaded when it is missing.

@@ -8,7 +8,6 @@
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QLegendMarker>
-#include <QLineSeries>
 #include <QScatterSeries>
 #include <QValueAxis>
 
@@ -139,13 +138,11 @@ void clearChart(QChart *chart)
     chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
 }
 
-void addToChart(QChart *chart, QAbstractSeries *series, QValueAxis *across, QValueAxis *up, bool inLegend = true)
+void addToChart(QChart *chart, QAbstractSeries *series, QValueAxis *across, QValueAxis *up)
 {
     chart->addSeries(series);
     series->attachAxis(across);
     series->attachAxis(up);
-    for (QLegendMarker *marker : chart->legend()->markers(series))
-        marker->setVisible(inLegend);
 }
 
 QScatterSeries *newScatter(const QString &name, QScatterSeries::MarkerShape shape, const QColor &fill, const QColor &border)
@@ -211,46 +208,6 @@ void plotReactionTimes(QChart *chart, const QList<AnswerRecord> &answers, const 
     }
 }
 
-void plotGameEffects(QChart *chart, const QList<GameEffect> &games)
-{
-    clearChart(chart);
-    auto *effects = newScatter(QStringLiteral("干渉効果と95%区間"), QScatterSeries::MarkerShapeCircle,
-                               toQColor(clBlack), toQColor(clBlack));
-    QList<QLineSeries *> bars;
-    double low = 0, high = 100;
-    int lastGame = 1;
-    for (const GameEffect &game : games) {
-        lastGame = std::max(lastGame, game.gameNumber);
-        const std::optional<Interval> interval = game.summary.effectIntervalMs;
-        if (!interval)
-            continue;
-        effects->append(game.gameNumber, *game.summary.effectMs);
-        auto *bar = new QLineSeries;
-        bar->append(game.gameNumber, interval->low);
-        bar->append(game.gameNumber, interval->high);
-        bars << bar;
-        low = std::min(low, interval->low);
-        high = std::max(high, interval->high);
-    }
-    auto *zero = new QLineSeries;
-    zero->setPen(QPen(toQColor(clGray), 1, Qt::DashLine));
-    zero->append(0.5, 0);
-    zero->append(lastGame + 0.5, 0);
-
-    QValueAxis *across = addAxis(chart, QStringLiteral("ゲーム（回目）"), Qt::AlignBottom, 0, lastGame + 1);
-    QValueAxis *up = addAxis(chart, QStringLiteral("干渉効果 (ms)"), Qt::AlignLeft, low, high);
-    across->setRange(0.5, lastGame + 0.5);
-    across->setTickAnchor(1);
-    across->setTickInterval(std::max(1.0, niceStep(lastGame, AcrossSteps)));
-    addToChart(chart, zero, across, up, false);
-    for (QLineSeries *bar : bars) {
-        addToChart(chart, bar, across, up, false);
-        // After adding: the chart's theme colours each new series.
-        bar->setPen(QPen(toQColor(clBlack), 2));
-    }
-    addToChart(chart, effects, across, up);
-}
-
 QChart *chartOf(QWidget *view)
 {
     return static_cast<QChartView *>(view)->chart();
@@ -291,9 +248,4 @@ extern "C" void pekarunPlotReactionTimes(QWidget *view, const QList<pekarun::Ans
 {
     pekarun::plotReactionTimes(pekarun::chartOf(view), answers, acrossTitle);
     pekarun::keepLegendWhole(view);
-}
-
-extern "C" void pekarunPlotGameEffects(QWidget *view, const QList<pekarun::GameEffect> &games)
-{
-    pekarun::plotGameEffects(pekarun::chartOf(view), games);
 }

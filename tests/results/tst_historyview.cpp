@@ -87,6 +87,13 @@ QString effectText(const QList<AnswerRecord> &answers)
         .arg(effect.effectIntervalMs->high, 0, 'f', 0);
 }
 
+/// A column of an effect chart as its label and how it is drawn.
+QString columnText(const EffectColumn &column)
+{
+    static const char *const marks[] = {"nothing", "interval", "×"};
+    return column.label + QLatin1Char(' ') + QString::fromUtf8(marks[int(effectMark(column.effect))]);
+}
+
 QStringList rowsOf(const QTableWidget *table)
 {
     QStringList rows;
@@ -129,6 +136,7 @@ private Q_SLOTS:
     void gamesGoOnWhenTheHistoryCannotBeWritten();
     void timesNoGameCouldHaveMoveNoFigure_data();
     void timesNoGameCouldHaveMoveNoFigure();
+    void chartHasAColumnPerDayOfTheRange();
     void chartDrawsNoDayWhoseFiguresAreNotBounded_data();
     void chartDrawsNoDayWhoseFiguresAreNotBounded();
     void gamesThatWaitedAreWrittenWhenThePageOpens();
@@ -327,6 +335,20 @@ void TestHistoryView::timesNoGameCouldHaveMoveNoFigure()
     QVERIFY(chart(view) == chart(expected));
 }
 
+// Every calendar day of the range has its column, days without games too, so
+// that the distance between two points is the time between them.
+void TestHistoryView::chartHasAColumnPerDayOfTheRange()
+{
+    FixtureHistory fixture;
+    HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc());
+    view.show();
+    QStringList columns;
+    for (const EffectColumn &column : view.findChild<EffectChart *>(QStringLiteral("dayChart"))->columns())
+        columns << columnText(column);
+    QCOMPARE(columns, QStringList({"12/14 nothing", "12/15 nothing", "12/16 nothing", "12/17 nothing", "12/18 ×",
+                                   "12/19 nothing", "12/20 interval"}));
+}
+
 void TestHistoryView::chartDrawsNoDayWhoseFiguresAreNotBounded_data()
 {
     QTest::addColumn<double>("low");
@@ -356,7 +378,7 @@ void TestHistoryView::chartDrawsNoDayWhoseFiguresAreNotBounded()
     const auto picture = [](const QList<DaySummary> &days) {
         EffectChart chart;
         chart.resize(400, 240);
-        chart.setDays(days, QDate(2026, 12, 14), Today);
+        chart.setColumns(dayColumns(days, QDate(2026, 12, 14), Today));
         return chart.grab().toImage();
     };
     QVERIFY(picture({sound, unbounded}) == picture({sound}));

@@ -1,4 +1,5 @@
 #include "AnswerCsv.h"
+#include "EffectChart.h"
 #include "HistoryKeeper.h"
 #include "ReactionStats.h"
 #include "ResultsWindow.h"
@@ -81,6 +82,13 @@ AnswerLog threeGames()
     log.add(answer(3, 4, true, 700));
     log.endGame(GameOutcome::Finished);
     return log;
+}
+
+/// A column of an effect chart as its label and how it is drawn.
+QString columnText(const EffectColumn &column)
+{
+    static const char *const marks[] = {"nothing", "interval", "×"};
+    return column.label + QLatin1Char(' ') + QString::fromUtf8(marks[int(effectMark(column.effect))]);
 }
 
 QString text(const QWidget *window, const char *label)
@@ -347,9 +355,14 @@ void TestResultsWindow::lastGameAndAllFinishedGames()
         for (int column = 0; column < 3; ++column)
             QCOMPARE(games->item(row, column)->text(), expected[row][column]);
     }
-    const QList<QAbstractSeries *> trend = window->findChild<QChartView *>(QStringLiteral("trendView"))->chart()->series();
-    QCOMPARE(trend.last()->name(), QStringLiteral("干渉効果と95%区間"));
-    QCOMPARE(static_cast<QScatterSeries *>(trend.last())->count(), 1);
+    // The same chart as the history's days: game 1 with its interval, game 3 a × for want of one.
+    const auto *trend = window->findChild<EffectChart *>(QStringLiteral("gameChart"));
+    QCOMPARE(trend->title(), QStringLiteral("干渉効果と95%区間（ms）"));
+    QStringList columns;
+    for (const EffectColumn &column : trend->columns())
+        columns << columnText(column);
+    QCOMPARE(columns.filter(QStringLiteral("interval")).size(), 1);
+    QCOMPARE(columns, QStringList({"1 interval", "3 ×"}));
 }
 
 // All finished games, whatever the scope: each cell's median with the answers
