@@ -61,7 +61,7 @@ RankingEntry ReadRankingEntry(const ScoreFile &file, AnswerStyle style, int plac
 
 bool Qualifies(const QString &dataFile, AnswerStyle style, qint32 score)
 {
-    const ScoreFile file(dataFile);
+    const ScoreFile file = ScoreFile::Snapshot(dataFile);
     return file.ReadInteger(section(style, TablePlaces), ScoreKey, 0) < score;
 }
 
@@ -99,7 +99,8 @@ int EntryRanking(const QString &dataFile, AnswerStyle style, const QString &name
 
 bool AdvancedUnlocked(const QString &dataFile)
 {
-    const ScoreFile file(dataFile);
+    // One reading for both tables: a file changed between two readings could mix them.
+    const ScoreFile file = ScoreFile::Snapshot(dataFile);
     return file.ReadInteger(section(AnswerStyle::Words, 1), ScoreKey, 0) >= UnlockScore
         && file.ReadInteger(section(AnswerStyle::Swatches, 1), ScoreKey, 0) >= UnlockScore;
 }

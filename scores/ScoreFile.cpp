@@ -99,6 +99,15 @@ void ScoreFile::WriteInteger(const QString &section, const QString &key, qint32 
     WriteString(section, key, QString::number(value));
 }
 
+const ScoreFile ScoreFile::Snapshot(const QString &dataFile)
+{
+    ScoreFile file(dataFile);
+    QByteArray bytes;
+    const bool read = readStoredBytes(dataFile, bytes) == ReadResult::Read;
+    file.m_copy.emplace(Copy{IniText(read ? bytes : QByteArray()), read});
+    return file;
+}
+
 void ScoreFile::Edit(const std::function<void(ScoreFile &copy)> &edit)
 {
     if (m_copy)

@@ -43,6 +43,12 @@ public:
     /// the file then keeps its bytes, as it does when edit throws.
     void Edit(const std::function<void(ScoreFile &copy)> &edit);
 
+    /// The file as one reading of it: every look-up on the result reads that
+    /// reading, never the file again, for work that reads several keys and
+    /// writes none (the end-of-game checks, the ranking window). A file that
+    /// cannot be read reads as empty.
+    static const ScoreFile Snapshot(const QString &dataFile);
+
 private:
     // Parsed once: the look-ups of a registration then cost no new reading of the
     // bytes (for a UTF-16 file, no new conversion of the whole file).

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void missingOrUnreadableFileReadsAsDefaults();
     void readsAWindowsWrittenFile_data();
     void readsAWindowsWrittenFile();
+    void snapshotIsOneReadingOfTheFile();
 
 private:
     QString writeFile(const QByteArray &bytes);
@@ -171,8 +172,10 @@ void TestScoreFileRead::readStringFollowsTheProfileRules()
     QFETCH(QString, key);
     QFETCH(QString, expected);
 
-    const ScoreFile file(writeFile(fileText));
+    const QString path = writeFile(fileText);
+    const ScoreFile file(path);
     QCOMPARE(file.ReadString(section, key, Default), expected);
+    QCOMPARE(ScoreFile::Snapshot(path).ReadString(section, key, Default), expected);
 }
 
 void TestScoreFileRead::readIntegerConvertsAsTheRunTimeLibrary_data()
@@ -238,6 +241,24 @@ void TestScoreFileRead::missingOrUnreadableFileReadsAsDefaults()
     const ScoreFile file(path);
     QCOMPARE(file.ReadString(QStringLiteral("mode11"), QStringLiteral("name"), QStringLiteral("---")), QStringLiteral("---"));
     QCOMPARE(file.ReadInteger(QStringLiteral("mode11"), QStringLiteral("score"), 0), 0);
+    const ScoreFile snapshot = ScoreFile::Snapshot(path);
+    QCOMPARE(snapshot.ReadString(QStringLiteral("mode11"), QStringLiteral("name"), QStringLiteral("---")), QStringLiteral("---"));
+    QCOMPARE(snapshot.ReadInteger(QStringLiteral("mode11"), QStringLiteral("score"), 0), 0);
+}
+
+// A snapshot is one reading: its look-ups give the file as it was read, while
+// a ScoreFile reads the file again at each look-up and sees every change.
+void TestScoreFileRead::snapshotIsOneReadingOfTheFile()
+{
+    const QString path = writeFile("[mode11]\r\nname=first\r\nscore=2600\r\n[mode21]\r\nscore=2400\r\n");
+    const ScoreFile byKey(path);
+    const ScoreFile snapshot = ScoreFile::Snapshot(path);
+    QCOMPARE(snapshot.ReadInteger(QStringLiteral("mode21"), QStringLiteral("score"), 0), 2400);
+    writeFile("[mode11]\r\nname=second\r\nscore=100\r\n[mode21]\r\nscore=2700\r\n");
+    QCOMPARE(byKey.ReadString(QStringLiteral("mode11"), QStringLiteral("name"), Default), QStringLiteral("second"));
+    QCOMPARE(snapshot.ReadString(QStringLiteral("mode11"), QStringLiteral("name"), Default), QStringLiteral("first"));
+    QCOMPARE(snapshot.ReadInteger(QStringLiteral("mode11"), QStringLiteral("score"), 0), 2600);
+    QCOMPARE(snapshot.ReadInteger(QStringLiteral("mode21"), QStringLiteral("score"), 0), 2400);
 }
 
 void TestScoreFileRead::readsAWindowsWrittenFile_data()
