@@ -240,15 +240,19 @@ void TForm1::FormCreate()
 void TForm1::StartButtonClick()
 {
     // Intended: the caption, not the game, tells whether this click starts or stops.
-    if (StartButton->text() == StartCaption)
+    if (StartButton->text() == StartCaption) {
         m_game.Start(CheckBox1->isChecked());
-    else
+    } else {
         m_game.Stop();
+        storeGameInHistory();
+    }
 }
 
 void TForm1::JudgeAns(QPushButton *button)
 {
     m_game.Answer(button->objectName(), m_reactionClock.reactionMs(), m_reactionClock.autoRepeated());
+    if (!m_game.isRunning())
+        storeGameInHistory();
 }
 
 void TForm1::Timer1Timer()
@@ -444,8 +448,13 @@ void TForm1::showIdleLook()
     CheckBox1->setEnabled(true);
     m_keyPreview = false;
     StartButton->setText(StartCaption);
-    // Every game, finished or stopped, ends here. It goes to the history after
-    // the paint that shows its end, which is already posted.
+}
+
+// After the game's own end steps (end look, name entry, idle look, unlock
+// check), and after the paint that shows its end, which is already posted:
+// writing the history must not hold up what the player sees.
+void TForm1::storeGameInHistory()
+{
     QMetaObject::invokeMethod(
         this, [this, style = answerStyle()] { programHistory().keepEndedGames(m_game.answerLog(), style); }, Qt::QueuedConnection);
 }

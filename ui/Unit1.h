@@ -62,6 +62,8 @@ private:
     InkPalette inkPalette();
     void showInks();
     void showInks(InkPalette palette);
+    /// Hands the game that has just ended, finished or stopped, to the history.
+    void storeGameInHistory();
 
     void showRunningLook() override;
     void showQuestion(const QString &word, TColor ink) override;

@@ -133,6 +133,7 @@ private Q_SLOTS:
     void clearAsksFirstAndThenLeavesNoGame();
     void csvHoldsTheWholeHistory();
     void resultsWindowShowsTheHistoryOnItsLastPage();
+    void gamesEndedInTheMainWindowReachTheHistory();
     void gamesGoOnWhenTheHistoryCannotBeWritten();
     void timesNoGameCouldHaveMoveNoFigure_data();
     void timesNoGameCouldHaveMoveNoFigure();
@@ -268,6 +269,43 @@ void TestHistoryView::resultsWindowShowsTheHistoryOnItsLastPage()
     QVERIFY(!view->findChild<QComboBox *>(QStringLiteral("rangeBox"))->isEnabled());
     pages->setCurrentWidget(page);
     QVERIFY(view->findChild<QComboBox *>(QStringLiteral("rangeBox"))->isEnabled());
+}
+
+// A stopped game and a finished one each reach the program's history, in the
+// style they were played in, once the window is done showing their end.
+void TestHistoryView::gamesEndedInTheMainWindowReachTheHistory()
+{
+    // An earlier run may have left a folder in the history's place.
+    programHistory().close();
+    QVERIFY(QDir(defaultHistoryPath()).removeRecursively());
+    QTemporaryDir dir;
+    TForm1 form(dir.path() + QLatin1Char('/'));
+    form.show();
+    const auto stored = [] { return programHistory().history().games(); };
+    const qsizetype before = stored().size();
+    auto *start = form.findChild<QPushButton *>(QStringLiteral("StartButton"));
+    const auto answerWrong = [&form](int count) {
+        for (int i = 0; i < count; ++i) {
+            const bool black = form.game().currentInk() == clBlack;
+            QTest::mouseClick(form.findChild<QPushButton *>(black ? QStringLiteral("RedButton") : QStringLiteral("BlackButton")),
+                              Qt::LeftButton);
+        }
+    };
+    QTest::mouseClick(start, Qt::LeftButton);
+    answerWrong(3);
+    QTest::mouseClick(start, Qt::LeftButton);
+    QTRY_COMPARE(stored().size(), before + 1);
+    QTest::mouseClick(start, Qt::LeftButton);
+    answerWrong(QuizGame::QuestionsPerGame);
+    QVERIFY(!form.game().isRunning());
+    QTRY_COMPARE(stored().size(), before + 2);
+
+    const QList<StoredGame> games = stored().mid(before);
+    QCOMPARE(games[0].record.outcome, GameOutcome::Stopped);
+    QCOMPARE(games[0].record.answers.size(), 3);
+    QCOMPARE(games[1].record.outcome, GameOutcome::Finished);
+    QCOMPARE(games[1].record.answers.size(), QuizGame::QuestionsPerGame);
+    QCOMPARE(games[1].style, AnswerStyle::Words);
 }
 
 // A folder where the history belongs: the game is played to its end and the next one starts.
