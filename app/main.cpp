@@ -110,16 +110,18 @@ SplitArguments splitArguments(int argc, char **argv)
 
 } // namespace
 
-// The protocol is read before any window: a refused one ends the program with
-// its reason, as a mistake on the command line does.
-static int runMeasurement(const LaunchRequest &request)
+// A refused protocol ends the program with its reason, as a mistake on the
+// command line does, before any window and without a display.
+static std::optional<Protocol> measurementProtocol(const LaunchRequest &request)
 {
-    const ProtocolReading reading = readProtocolFile(request.protocolPath);
-    if (!reading.protocol) {
+    ProtocolReading reading = readProtocolFile(request.protocolPath);
+    if (!reading.protocol)
         std::fputs(QStringLiteral("%1: %2\n").arg(request.protocolPath, reading.error).toUtf8().constData(), stderr);
-        return 2;
-    }
-    const Protocol &protocol = *reading.protocol;
+    return reading.protocol;
+}
+
+static int runMeasurement(const LaunchRequest &request, const Protocol &protocol)
+{
     MeasurementWindow window(newSessionInfo(protocol, request.participant, request.session, savedInkPalette(),
                                             QCoreApplication::applicationVersion()),
                              outputFolder(protocol, QFileInfo(request.protocolPath).absolutePath()));
@@ -133,6 +135,9 @@ int main(int argc, char **argv)
     const LaunchRequest request = parseCommandLine(arguments.own, QStringLiteral(PEKARUN_VERSION));
     if (request.action == LaunchRequest::Action::Print)
         return printed(request);
+    std::optional<Protocol> protocol;
+    if (request.action == LaunchRequest::Action::Measure && !(protocol = measurementProtocol(request)))
+        return 2;
 
     QList<char *> qtArgv;
     for (const QByteArray &argument : arguments.qt)
@@ -148,8 +153,8 @@ int main(int argc, char **argv)
     // it too, and so match the windows.
     QApplication::setFont(designFont(12));
     application.setDesktopFileName(QStringLiteral("pekarun"));
-    if (request.action == LaunchRequest::Action::Measure)
-        return runMeasurement(request);
+    if (protocol)
+        return runMeasurement(request, *protocol);
 
     const QString dataFile = chooseDataFile(QCoreApplication::applicationDirPath(),
                                             userDataFolder());

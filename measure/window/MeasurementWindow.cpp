@@ -21,7 +21,7 @@ namespace {
 
 constexpr int StimulusPixelHeight = 96; // the game's question, 72 pt at 96 dpi
 constexpr int TextPixelHeight = 16;
-const QSize WindowSize(820, 620);
+const QSize WindowSize(900, 640);
 
 bool isEnglish(const SessionInfo &info)
 {
