@@ -102,7 +102,7 @@ GAME_PID=$!
 main=$(wait_window "ペカルン")
 focus_window "$main"
 measure_main_window "$main"
-choose_menu_item 0 2
+choose_menu_item 0 3
 sleep 0.3
 focus_window "$main"
 # Down in the style box chooses "色"; Tab then reaches the advanced box and the start button.

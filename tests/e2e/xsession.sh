@@ -98,10 +98,10 @@ choose_menu_item() {
     xdotool key Return
 }
 
-# Chooses "終了", the fourth item of the first menu, and waits for the program to end.
+# Chooses "終了", the fifth item of the first menu, and waits for the program to end.
 quit_game() {
     focus_window "$main"
-    choose_menu_item 0 3
+    choose_menu_item 0 4
     for _ in $(seq 100); do
         kill -0 "$GAME_PID" 2>/dev/null || break
         sleep 0.05
