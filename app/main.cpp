@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "DesignLook.h"
+#include "InkPaletteSetting.h"
 #include "MeasurementLaunch.h"
 #include "MeasurementWindow.h"
 #include "ProtocolFile.h"

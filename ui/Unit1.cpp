@@ -3,13 +3,13 @@
 #include "Application.h"
 #include "DesignLook.h"
 #include "HistoryKeeper.h"
+#include "InkPaletteSetting.h"
 #include "MainWindowSize.h"
 #include "ResultsModule.h"
 #include "ScoreFilePlace.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
-#include "UserFolders.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,7 +24,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSettings>
 
 #include <optional>
 
@@ -37,21 +36,6 @@ const QString StopCaption = QStringLiteral("停止");
 const QString WordsStyleText = QStringLiteral("文字");
 constexpr int QuestionPixelHeight = 96; // 72 pt at 96 dpi
 constexpr int SummaryPixelHeight = 16;  // 12 pt
-const QString ColorVisionKey = QStringLiteral("ColorVisionPalette");
-
-// The program's only settings, in the file QSettings' user scope gives "Pekarun"; the
-// scores live in Data.dat. QSettings opens its file blocking, so a FIFO there would
-// hang the start, and reads it whole, however big: anything there but a regular file
-// of a settings file's size leaves the settings unread and unsaved.
-std::optional<QSettings> programSettings()
-{
-    constexpr qint64 MaxSettingsBytes = 64 * 1024;
-    const QString path = userConfigFolder() + QStringLiteral("/Pekarun.conf");
-    const QFileInfo file(path);
-    if (file.exists() && (!file.isFile() || file.size() > MaxSettingsBytes))
-        return std::nullopt;
-    return std::optional<QSettings>(std::in_place, path, QSettings::IniFormat);
-}
 
 // Typing in the style box completes the style's name, as the design's box does.
 // QComboBox gives an edit field that has no completer one of its own, with a
@@ -328,8 +312,7 @@ void TForm1::Measure1Click()
 void TForm1::ColorVision1Click(bool checked)
 {
     m_inkPalette = checked ? InkPalette::ColorVision : InkPalette::Design;
-    if (auto settings = programSettings())
-        settings->setValue(ColorVisionKey, checked);
+    saveInkPalette(*m_inkPalette);
     showInks();
     ComboBox1Change(ComboBox1->currentText());
 }
@@ -338,11 +321,8 @@ void TForm1::ColorVision1Click(bool checked)
 // it does not show.
 InkPalette TForm1::inkPalette()
 {
-    if (!m_inkPalette) {
-        const auto settings = programSettings();
-        m_inkPalette = settings && settings->value(ColorVisionKey, false).toBool() ? InkPalette::ColorVision
-                                                                                   : InkPalette::Design;
-    }
+    if (!m_inkPalette)
+        m_inkPalette = savedInkPalette();
     return *m_inkPalette;
 }
 
