@@ -140,7 +140,7 @@ void TForm2::fitToScreen(const QWidget *owner)
 
 void TForm2::FormCreate(const QString &dataFile)
 {
-    const ScoreFile file(dataFile);
+    const ScoreFile file = ScoreFile::Snapshot(dataFile);
     for (const TableBox &table : TableBoxes) {
         for (int place = 1; place <= RowsPerTable; ++place) {
             const RankingEntry entry = ReadRankingEntry(file, table.style, place);
