@@ -68,7 +68,7 @@ HistoryView::HistoryView(QWidget *parent, HistoryKeeper *keeper, QDate today, co
     m_daysTable->setFocusPolicy(Qt::NoFocus);
     m_daysTable->setWordWrap(false);
     m_daysTable->setHorizontalHeaderLabels({QStringLiteral("日付"), QStringLiteral("ゲーム"), QStringLiteral("干渉効果"),
-                                          QStringLiteral("95%区間"), QStringLiteral("正解の中央値"), QStringLiteral("正解率")});
+                                            QStringLiteral("95%区間"), QStringLiteral("正解の中央値"), QStringLiteral("正解率")});
     m_daysTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_daysTable->horizontalHeader()->setFont(designFont(12));
     m_daysTable->verticalHeader()->hide();

@@ -121,7 +121,7 @@ ResultsWindow::ResultsWindow(QWidget *owner, const AnswerLog &log, HistoryKeeper
     // Nothing of the history is read while a game runs.
     const bool playing = !m_log.games().isEmpty() && m_log.games().constLast().outcome == GameOutcome::Playing;
     m_pages->addTab(scrolling(new HistoryView(nullptr, playing ? nullptr : &history), "historyPage"),
-                  QStringLiteral("これまでの履歴"));
+                    QStringLiteral("これまでの履歴"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_pages, 1);
@@ -134,9 +134,9 @@ ResultsWindow::ResultsWindow(QWidget *owner, const AnswerLog &log, HistoryKeeper
     if (any) {
         const GameRecord *last = m_log.lastFinishedGame();
         m_scopeBox->addItems({QStringLiteral("最後のゲーム（%1回目）").arg(last->number),
-                            QStringLiteral("全ゲーム（%1ゲーム、%2問）")
-                                .arg(summarizeGames(m_log).size())
-                                .arg(m_log.finishedAnswers().size())});
+                              QStringLiteral("全ゲーム（%1ゲーム、%2問）")
+                                  .arg(summarizeGames(m_log).size())
+                                  .arg(m_log.finishedAnswers().size())});
         connect(m_scopeBox, &QComboBox::currentIndexChanged, this, &ResultsWindow::showScope);
         showScope(0);
         showGameEffects();
@@ -150,8 +150,8 @@ QWidget *ResultsWindow::buildReactionPage(bool anyFinished)
     auto *page = new QWidget;
     auto *pageLayout = new QVBoxLayout(page);
     m_emptyLabel = noteLabel(QStringLiteral("まだ終わったゲームがありません。\n%1問を答え終えると、ここに成績が出ます。")
-                               .arg(QuizGame::QuestionsPerGame),
-                           "emptyLabel");
+                                 .arg(QuizGame::QuestionsPerGame),
+                             "emptyLabel");
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     m_emptyLabel->setFrameStyle(QFrame::Box | QFrame::Sunken);
     m_emptyLabel->setVisible(!anyFinished);
@@ -272,7 +272,7 @@ QLayout *ResultsWindow::buildButtons()
     m_saveButton = new QPushButton(QStringLiteral("CSV に保存"));
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     m_saveButton->setEnabled(std::any_of(m_log.games().begin(), m_log.games().end(),
-                                       [](const GameRecord &game) { return !game.answers.isEmpty(); }));
+                                         [](const GameRecord &game) { return !game.answers.isEmpty(); }));
     connect(m_saveButton, &QPushButton::clicked, this, &ResultsWindow::saveAnswersCsv);
     m_closeButton = new QPushButton(QStringLiteral("閉じる"));
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
@@ -315,9 +315,9 @@ void ResultsWindow::showSummary(const QList<AnswerRecord> &answers)
     m_effectValue->setText(summary.effectMs ? millisecondsText(summary.effectMs) : stillNeeded(summary));
     m_effectInterval->setText(rangeText(summary.effectIntervalMs));
     m_leftOutLabel->setText(QStringLiteral("集計から除いた回答：%1問（%2 ms 未満・%3 秒超の押し下げとキーリピート）")
-                              .arg(summary.leftOut)
-                              .arg(AnticipationFloorMs)
-                              .arg(ReactionCeilingMs / 1000));
+                                .arg(summary.leftOut)
+                                .arg(AnticipationFloorMs)
+                                .arg(ReactionCeilingMs / 1000));
 }
 
 void ResultsWindow::showGameEffects()
@@ -363,7 +363,7 @@ void ResultsWindow::showGrid()
     m_gridTable->resizeRowsToContents();
     keepCellsWhole(m_gridTable);
     m_gridTable->setFixedHeight(m_gridTable->horizontalHeader()->height() + m_gridTable->verticalHeader()->length()
-                              + 2 * m_gridTable->frameWidth());
+                                + 2 * m_gridTable->frameWidth());
 }
 
 void ResultsWindow::setGridCell(int row, int column, const CellSummary &cell)

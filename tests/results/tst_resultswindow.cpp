@@ -236,7 +236,8 @@ void TestResultsWindow::escapeCloseButtonOrCloseBoxCloses()
         shown = window;
         if (way == QLatin1String("Esc")) {
             // Where a player's key goes: to the focused control, once the window is active.
-            if (QTest::qWaitForWindowActive(window))
+            // qWaitForWindowActive would not wait: it counts a dialog active while its owner is.
+            if (QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }))
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         } else if (way == QLatin1String("button")) {
             QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
