@@ -1,5 +1,7 @@
 #include "IniText.h"
 
+#include <algorithm>
+
 namespace pekarun {
 
 namespace {
@@ -42,6 +44,23 @@ QByteArrayView withoutQuotes(QByteArrayView value)
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         return value.sliced(1, value.size() - 2);
     return value;
+}
+
+// A name the batch edit can follow through its own writes: a written line is then read
+// back as exactly that name, and two names are the same only when the profile
+// functions would take them as the same.
+bool plainName(QByteArrayView name)
+{
+    if (name.isEmpty())
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char byte) {
+        return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '_';
+    });
+}
+
+bool breaksLine(QByteArrayView value)
+{
+    return std::any_of(value.begin(), value.end(), isLineBreak);
 }
 
 } // namespace
@@ -179,6 +198,212 @@ IniText::KeyLookup IniText::find(QByteArrayView section, QByteArrayView key) con
     return lookup;
 }
 
+void IniText::locate(Places &places) const
+{
+    for (qsizetype begin = m_textBegin; begin < m_bytes.size();) {
+        const Line line = lineAt(begin);
+        begin = line.end;
+        const QByteArrayView text = content(line);
+        if (const std::optional<QByteArrayView> name = sectionName(text)) {
+            // Only a section's first header counts, as in find.
+            for (SectionPlace &section : places.sections) {
+                section.open = !section.header && sameName(*name, section.name);
+                if (section.open) {
+                    section.header = line;
+                    section.lastLine = line;
+                }
+            }
+            continue;
+        }
+        const bool inWanted = std::any_of(places.sections.begin(), places.sections.end(),
+                                          [](const SectionPlace &section) { return section.open; });
+        if (!inWanted || trimmed(text).isEmpty())
+            continue;
+        const Key candidate = keyOf(line);
+        for (std::size_t index = 0; index < places.sections.size(); ++index) {
+            if (!places.sections[index].open)
+                continue;
+            places.sections[index].lastLine = line;
+            for (KeyPlace &key : places.keys) {
+                if (key.section == index && !key.line && sameName(candidate.name, key.name)) {
+                    key.line = line;
+                    key.key = candidate;
+                }
+            }
+        }
+    }
+}
+
+std::optional<QByteArray> IniText::valueOf(const Key &key) const
+{
+    if (!key.rawValue)
+        return std::nullopt;
+    QByteArray value = cutToWholeCharacters(withoutQuotes(*key.rawValue), MaxValueBytes);
+    // The profile functions hand a value back as NUL-terminated text; the rest of the
+    // line is lost to the caller, and a NUL moved down the table could not be written.
+    if (const qsizetype nul = value.indexOf('\0'); nul >= 0)
+        value.truncate(nul);
+    return value;
+}
+
+std::vector<std::optional<QByteArray>> IniText::values(const std::vector<KeyName> &keys) const
+{
+    // A place of its own for every key asked for: names that differ only in case
+    // then match the same lines, as their separate look-ups would.
+    Places places;
+    for (const KeyName &wanted : keys) {
+        places.keys.push_back(KeyPlace{places.sections.size(), trimmed(wanted.key), std::nullopt, Key()});
+        places.sections.push_back(SectionPlace{trimmed(wanted.section), std::nullopt, Line(), false});
+    }
+    locate(places);
+    std::vector<std::optional<QByteArray>> result;
+    result.reserve(keys.size());
+    for (const KeyPlace &key : places.keys)
+        result.push_back(key.line ? valueOf(key.key) : std::nullopt);
+    return result;
+}
+
+IniText IniText::withValues(const std::vector<Setting> &settings) const
+{
+    const bool followable = std::all_of(settings.begin(), settings.end(), [](const Setting &setting) {
+        return plainName(trimmed(setting.section)) && plainName(trimmed(setting.key)) && !breaksLine(setting.value);
+    });
+    if (!followable) {
+        IniText result = *this;
+        for (const Setting &setting : settings)
+            result = result.withValue(setting.section, setting.key, setting.value);
+        return result;
+    }
+
+    Places places;
+    std::vector<std::size_t> keyOfSetting;
+    for (const Setting &setting : settings) {
+        const QByteArrayView sectionName = trimmed(setting.section);
+        const QByteArrayView keyName = trimmed(setting.key);
+        std::size_t section = 0;
+        while (section < places.sections.size() && !sameName(places.sections[section].name, sectionName))
+            ++section;
+        if (section == places.sections.size())
+            places.sections.push_back(SectionPlace{sectionName, std::nullopt, Line(), false});
+        std::size_t key = 0;
+        while (key < places.keys.size()
+               && !(places.keys[key].section == section && sameName(places.keys[key].name, keyName)))
+            ++key;
+        if (key == places.keys.size())
+            places.keys.push_back(KeyPlace{section, keyName, std::nullopt, Key()});
+        keyOfSetting.push_back(key);
+    }
+    locate(places);
+
+    // Each key's line as the writes leave it; a key or section the file lacks gets its
+    // line, or its header, at its first write, in the order of those first writes.
+    struct KeyState {
+        bool changed = false; // an existing line rewritten, or a line added
+        QByteArray value;     // the value written, when changed
+        std::optional<QByteArray> current; // the trimmed value a look-up would now see
+    };
+    std::vector<KeyState> states(places.keys.size());
+    for (std::size_t key = 0; key < places.keys.size(); ++key) {
+        if (places.keys[key].line && places.keys[key].key.rawValue)
+            states[key].current = places.keys[key].key.rawValue->toByteArray();
+    }
+    std::vector<std::size_t> addedKeys;     // in the order of their first writes
+    std::vector<std::size_t> addedSections; // likewise
+    for (std::size_t index = 0; index < settings.size(); ++index) {
+        const std::size_t key = keyOfSetting[index];
+        const QByteArrayView value = settings[index].value;
+        KeyState &state = states[key];
+        const bool exists = places.keys[key].line || state.changed;
+        if (exists && state.current && *state.current == value)
+            continue;
+        if (!exists) {
+            addedKeys.push_back(key);
+            const std::size_t section = places.keys[key].section;
+            const bool sectionAdded
+                = std::find(addedSections.begin(), addedSections.end(), section) != addedSections.end();
+            if (!places.sections[section].header && !sectionAdded)
+                addedSections.push_back(section);
+        }
+        state.changed = true;
+        state.value = value.toByteArray();
+        state.current = trimmed(value).toByteArray();
+    }
+
+    auto keyLine = [&](std::size_t key) {
+        QByteArray line = places.keys[key].name.toByteArray();
+        line += '=';
+        line += states[key].value;
+        line += LineBreak;
+        return line;
+    };
+
+    // The changes in the order of their places in the text: a rewritten value, then the
+    // lines added after a section's last line, then the sections added at the end.
+    struct Change {
+        qsizetype begin;
+        qsizetype end;
+        int order;
+        QByteArray bytes;
+    };
+    std::vector<Change> changes;
+    for (std::size_t key = 0; key < places.keys.size(); ++key) {
+        const KeyPlace &place = places.keys[key];
+        if (place.line && states[key].changed)
+            changes.push_back(Change{place.key.nameEnd, place.line->contentEnd, 0, '=' + states[key].value});
+    }
+    for (std::size_t section = 0; section < places.sections.size(); ++section) {
+        const SectionPlace &place = places.sections[section];
+        if (!place.header)
+            continue;
+        QByteArray lines;
+        for (const std::size_t key : addedKeys) {
+            if (places.keys[key].section == section)
+                lines += keyLine(key);
+        }
+        if (!lines.isEmpty())
+            changes.push_back(Change{place.lastLine.end, place.lastLine.end, 1, lines});
+    }
+    QByteArray appended;
+    for (const std::size_t section : addedSections) {
+        appended += '[';
+        appended += places.sections[section].name;
+        appended += ']';
+        appended += LineBreak;
+        for (const std::size_t key : addedKeys) {
+            if (places.keys[key].section == section)
+                appended += keyLine(key);
+        }
+    }
+    if (!appended.isEmpty())
+        changes.push_back(Change{m_bytes.size(), m_bytes.size(), 2, appended});
+    if (changes.empty())
+        return *this;
+    std::sort(changes.begin(), changes.end(), [](const Change &a, const Change &b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.order < b.order;
+    });
+
+    // Rewritten lines keep their line breaks, so only the file's last line, when it has
+    // none, needs one before the first line added after it.
+    bool breakTheLastLine = m_bytes.size() > m_textBegin && !isLineBreak(m_bytes.back());
+    qsizetype extra = 2;
+    for (const Change &change : changes)
+        extra += change.bytes.size();
+    QByteArray result;
+    result.reserve(m_bytes.size() + extra);
+    qsizetype copied = 0;
+    for (const Change &change : changes) {
+        result += QByteArrayView(m_bytes).sliced(copied, change.begin - copied);
+        if (change.order > 0 && change.begin == m_bytes.size() && breakTheLastLine) {
+            result += LineBreak;
+            breakTheLastLine = false;
+        }
+        result += change.bytes;
+        copied = change.end;
+    }
+    result += QByteArrayView(m_bytes).sliced(copied);
+    return IniText(m_utf16, result);
+}
+
 QByteArray IniText::bytes() const
 {
     return m_utf16 ? m_utf16->fileBytes(m_bytes) : m_bytes;
@@ -187,14 +412,9 @@ QByteArray IniText::bytes() const
 std::optional<QByteArray> IniText::value(QByteArrayView section, QByteArrayView key) const
 {
     const KeyLookup lookup = find(trimmed(section), trimmed(key));
-    if (!lookup.keyLine || !lookup.key.rawValue)
+    if (!lookup.keyLine)
         return std::nullopt;
-    QByteArray value = cutToWholeCharacters(withoutQuotes(*lookup.key.rawValue), MaxValueBytes);
-    // The profile functions hand a value back as NUL-terminated text; the rest of the
-    // line is lost to the caller, and a NUL moved down the table could not be written.
-    if (const qsizetype nul = value.indexOf('\0'); nul >= 0)
-        value.truncate(nul);
-    return value;
+    return valueOf(lookup.key);
 }
 
 IniText IniText::withValue(QByteArrayView paddedSection, QByteArrayView paddedKey, QByteArrayView value) const

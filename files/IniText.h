@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 
 #include <optional>
+#include <vector>
 
 namespace pekarun {
 
@@ -28,6 +29,24 @@ public:
 
     /// The file with the key set to value; the same bytes when it already holds it.
     IniText withValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) const;
+
+    struct KeyName {
+        QByteArrayView section;
+        QByteArrayView key;
+    };
+
+    struct Setting {
+        QByteArrayView section;
+        QByteArrayView key;
+        QByteArrayView value;
+    };
+
+    /// What value gives for each key, from one reading of the text.
+    std::vector<std::optional<QByteArray>> values(const std::vector<KeyName> &keys) const;
+
+    /// The file as withValue would leave it, called for each setting in turn, made in
+    /// one reading of the text and one copy of it.
+    IniText withValues(const std::vector<Setting> &settings) const;
 
     /// The file's bytes: as given, unless edited.
     QByteArray bytes() const;
@@ -56,6 +75,27 @@ private:
         Line lastLineOfSection; // blank lines after it stay after it
     };
 
+    // What one reading of the text keeps: the lines of the sections and keys asked for,
+    // never a line of any other.
+    struct SectionPlace {
+        QByteArrayView name;
+        std::optional<Line> header;
+        Line lastLine;
+        bool open = false;
+    };
+
+    struct KeyPlace {
+        std::size_t section = 0;
+        QByteArrayView name;
+        std::optional<Line> line;
+        Key key;
+    };
+
+    struct Places {
+        std::vector<SectionPlace> sections;
+        std::vector<KeyPlace> keys;
+    };
+
     // Lines are parsed as a look-up passes them, and never kept: a look-up in a
     // large file full of other sections allocates nothing for them.
     Line lineAt(qsizetype begin) const;
@@ -63,6 +103,8 @@ private:
     std::optional<QByteArrayView> sectionName(QByteArrayView content) const;
     Key keyOf(const Line &line) const;
     KeyLookup find(QByteArrayView section, QByteArrayView key) const;
+    void locate(Places &places) const;
+    std::optional<QByteArray> valueOf(const Key &key) const;
     bool sameName(QByteArrayView name, QByteArrayView wanted) const;
     QByteArray cutToWholeCharacters(QByteArrayView text, qsizetype maxBytes) const;
 

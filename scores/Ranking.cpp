@@ -1,8 +1,10 @@
 #include "Ranking.h"
 
+#include "IntegerText.h"
 #include "ScoreFile.h"
 
 #include <array>
+#include <vector>
 
 namespace pekarun {
 
@@ -72,27 +74,42 @@ int EntryRanking(const QString &dataFile, AnswerStyle style, const QString &name
     // One change of the file: the place is found on the file as it is in this
     // writer's turn, and a failure at any step leaves no row moved or doubled.
     ScoreFile(dataFile).Edit([&](ScoreFile &file) {
+        // Every row is read before any is written, and no row is read after its own
+        // section is written, so the reads and the writes can each be one pass over a
+        // large file.
+        std::vector<ScoreFile::KeyName> keys;
         for (int n = 1; n <= TablePlaces; ++n) {
-            if (file.ReadInteger(section(style, n), ScoreKey, 0) < score) {
+            for (const QString &key : {NameKey, RankKey, ScoreKey, TimeKey})
+                keys.push_back({section(style, n), key});
+        }
+        const std::vector<std::optional<QString>> read = file.ReadStrings(keys);
+        auto stringAt = [&](int n, int key) { return read[std::size_t(4 * (n - 1) + key)].value_or(MissingText); };
+        auto integerAt = [&](int n, int key) {
+            return integerFromText(read[std::size_t(4 * (n - 1) + key)].value_or(QString())).value_or(0);
+        };
+
+        for (int n = 1; n <= TablePlaces; ++n) {
+            if (integerAt(n, 2) < score) {
                 place = n;
                 break;
             }
         }
 
+        std::vector<ScoreFile::Setting> settings;
         for (int n = TablePlaces - 1; n >= place; --n) {
-            const QString from = section(style, n);
             const QString to = section(style, n + 1);
-            file.WriteString(to, NameKey, file.ReadString(from, NameKey, MissingText));
-            file.WriteString(to, RankKey, file.ReadString(from, RankKey, MissingText));
-            file.WriteInteger(to, ScoreKey, file.ReadInteger(from, ScoreKey, 0));
-            file.WriteInteger(to, TimeKey, file.ReadInteger(from, TimeKey, 0));
+            settings.push_back({to, NameKey, stringAt(n, 0)});
+            settings.push_back({to, RankKey, stringAt(n, 1)});
+            settings.push_back({to, ScoreKey, QString::number(integerAt(n, 2))});
+            settings.push_back({to, TimeKey, QString::number(integerAt(n, 3))});
         }
 
         const QString entry = section(style, place);
-        file.WriteString(entry, NameKey, name);
-        file.WriteString(entry, RankKey, title);
-        file.WriteInteger(entry, ScoreKey, score);
-        file.WriteInteger(entry, TimeKey, time);
+        settings.push_back({entry, NameKey, name});
+        settings.push_back({entry, RankKey, title});
+        settings.push_back({entry, ScoreKey, QString::number(score)});
+        settings.push_back({entry, TimeKey, QString::number(time)});
+        file.WriteStrings(settings);
     });
     return place;
 }

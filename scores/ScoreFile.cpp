@@ -75,6 +75,29 @@ const IniText *ScoreFile::readText() const
     return &m_reading->text;
 }
 
+std::vector<std::optional<QString>> ScoreFile::ReadStrings(const std::vector<KeyName> &keys) const
+{
+    std::vector<std::optional<QString>> result(keys.size());
+    const IniText *text = m_copy ? (m_copy->exists ? &m_copy->text : nullptr) : readText();
+    if (!text)
+        return result;
+    const FileEncoding encoding = text->encoding();
+    std::vector<QByteArray> names;
+    names.reserve(2 * keys.size());
+    std::vector<IniText::KeyName> wanted;
+    for (const KeyName &key : keys) {
+        names.push_back(encodeFileText(key.section, encoding));
+        names.push_back(encodeFileText(key.key, encoding));
+        wanted.push_back(IniText::KeyName{names[names.size() - 2], names.back()});
+    }
+    const std::vector<std::optional<QByteArray>> values = text->values(wanted);
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        if (values[index])
+            result[index] = decodeFileText(*values[index], encoding);
+    }
+    return result;
+}
+
 qint32 ScoreFile::ReadInteger(const QString &section, const QString &key, qint32 def) const
 {
     return integerFromText(ReadString(section, key, QString())).value_or(def);
@@ -97,6 +120,31 @@ void ScoreFile::WriteString(const QString &section, const QString &key, const QS
 void ScoreFile::WriteInteger(const QString &section, const QString &key, qint32 value)
 {
     WriteString(section, key, QString::number(value));
+}
+
+void ScoreFile::WriteStrings(const std::vector<Setting> &settings)
+{
+    for (const Setting &setting : settings) {
+        if (breaksLines(setting.section) || breaksLines(setting.key) || breaksLines(setting.value))
+            throw EIniFileException(m_dataFile);
+    }
+    if (settings.empty())
+        return;
+    if (!m_copy)
+        return Edit([&](ScoreFile &copy) { copy.WriteStrings(settings); });
+
+    const FileEncoding encoding = m_copy->text.encoding();
+    std::vector<QByteArray> parts;
+    parts.reserve(3 * settings.size());
+    std::vector<IniText::Setting> encoded;
+    for (const Setting &setting : settings) {
+        parts.push_back(encodeFileText(setting.section, encoding));
+        parts.push_back(encodeFileText(setting.key, encoding));
+        parts.push_back(encodeFileText(withoutLeadingBlanks(setting.value), encoding));
+        encoded.push_back(IniText::Setting{parts[parts.size() - 3], parts[parts.size() - 2], parts.back()});
+    }
+    m_copy->text = m_copy->text.withValues(encoded);
+    m_copy->exists = true;
 }
 
 const ScoreFile ScoreFile::Snapshot(const QString &dataFile)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace pekarun {
 
@@ -34,6 +35,25 @@ public:
     void WriteString(const QString &section, const QString &key, const QString &value);
     /// Throws EIniFileException when the file cannot be written.
     void WriteInteger(const QString &section, const QString &key, qint32 value);
+
+    struct KeyName {
+        QString section;
+        QString key;
+    };
+
+    struct Setting {
+        QString section;
+        QString key;
+        QString value;
+    };
+
+    /// What ReadString gives for each key, or nothing where it would give its default,
+    /// from one reading of the text.
+    std::vector<std::optional<QString>> ReadStrings(const std::vector<KeyName> &keys) const;
+    /// The file as WriteString would leave it, called for each setting in turn, made
+    /// in one reading of the text. Throws EIniFileException when the file cannot be
+    /// written; none of the settings is then made.
+    void WriteStrings(const std::vector<Setting> &settings);
 
     /// Makes the reads and writes of edit one change of the file. In the folder's
     /// writer turn, the file is read once into a copy in memory that edit reads and
