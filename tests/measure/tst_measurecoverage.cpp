@@ -3,6 +3,7 @@
 // differences between the conditions are known.
 #include "SessionSummary.h"
 #include "TrialList.h"
+#include "SimulatedDraws.h"
 
 #include <QTest>
 
@@ -11,6 +12,7 @@
 #include <random>
 
 using namespace pekarun;
+using pekarun::test::Draws;
 
 namespace {
 
@@ -20,25 +22,6 @@ const std::map<Condition, double> ShiftMs{
     {Condition::Congruent, 0}, {Condition::Neutral, 30}, {Condition::Incongruent, 75}};
 const std::map<Condition, double> Accuracy{
     {Condition::Congruent, 0.97}, {Condition::Neutral, 0.95}, {Condition::Incongruent, 0.92}};
-
-/// Uniform in (0, 1) from the raw generator, so the draws are the same with
-/// every standard library.
-class Draws
-{
-public:
-    explicit Draws(quint64 seed)
-        : m_bits(seed)
-    {
-    }
-    double uniform() { return (double(m_bits() >> 11) + 0.5) / 9007199254740992.0; }
-    double normal() { return std::sqrt(-2 * std::log(uniform())) * std::cos(2 * M_PI * uniform()); }
-    /// Ex-Gaussian: normal(mu, sigma) plus exponential(tau).
-    double exGaussian(double mu, double sigma, double tau) { return mu + sigma * normal() - tau * std::log(uniform()); }
-    quint32 seed() { return quint32(m_bits()); }
-
-private:
-    std::mt19937_64 m_bits;
-};
 
 /// One session as the window records it; a time past the deadline is a time-out.
 QList<TrialOutcome> playSession(const Protocol &protocol, Draws &draws)

@@ -2,6 +2,7 @@
 // drawn as a player plays them, the interval's coverage of the true effect and
 // its width against the Price–Bonett interval computed here on its own.
 #include "ReactionStats.h"
+#include "SimulatedDraws.h"
 
 #include <QTest>
 
@@ -9,29 +10,11 @@
 #include <random>
 
 using namespace pekarun;
+using pekarun::test::Draws;
 
 namespace {
 
 constexpr double TrueEffectMs = 75;
-
-/// Uniform in (0, 1) from the raw generator, so the draws are the same with
-/// every standard library.
-class Draws
-{
-public:
-    explicit Draws(quint64 seed)
-        : m_bits(seed)
-    {
-    }
-    double uniform() { return (double(m_bits() >> 11) + 0.5) / 9007199254740992.0; }
-    double normal() { return std::sqrt(-2 * std::log(uniform())) * std::cos(2 * M_PI * uniform()); }
-    /// Ex-Gaussian: normal(mu, sigma) plus exponential(tau).
-    double exGaussian(double mu, double sigma, double tau) { return mu + sigma * normal() - tau * std::log(uniform()); }
-    int below(int n) { return int(uniform() * n); }
-
-private:
-    std::mt19937_64 m_bits;
-};
 
 /// One game of 50 answers: word and ink drawn independently, so a fifth are
 /// congruent; 97 % and 93 % right; ex-Gaussian times, incongruent ones later.
