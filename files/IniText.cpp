@@ -1,6 +1,12 @@
 #include "IniText.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace pekarun {
 
@@ -64,6 +70,22 @@ bool breaksLine(QByteArrayView value)
 }
 
 } // namespace
+
+void reserveForLargeText(QByteArray &buffer, qsizetype capacity)
+{
+    buffer.reserve(capacity);
+#ifdef Q_OS_LINUX
+    // Fresh memory is mapped page by page as it is first written, and on a virtual
+    // machine each of those faults is dear: in huge pages a large file takes a few
+    // hundred faults instead of tens of thousands. Only a hint; nothing else changes.
+    constexpr std::uintptr_t HugePage = std::uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t begin = (start + HugePage - 1) & ~(HugePage - 1);
+    const std::uintptr_t end = (start + std::uintptr_t(buffer.capacity())) & ~(HugePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
 
 IniText::IniText(QByteArray bytes)
     : m_utf16(Utf16File::of(bytes))
@@ -200,11 +222,34 @@ IniText::KeyLookup IniText::find(QByteArrayView section, QByteArrayView key) con
 
 void IniText::locate(Places &places) const
 {
-    for (qsizetype begin = m_textBegin; begin < m_bytes.size();) {
-        const Line line = lineAt(begin);
+    // The next carriage return and line feed are each searched for only once they are
+    // passed, so that a long run of lines is split at the speed of memchr.
+    const char *const bytes = m_bytes.constData();
+    const qsizetype size = m_bytes.size();
+    auto nextOf = [&](char byte, qsizetype from) {
+        const void *found = from < size ? std::memchr(bytes + from, byte, std::size_t(size - from)) : nullptr;
+        return found ? qsizetype(static_cast<const char *>(found) - bytes) : size;
+    };
+    qsizetype nextReturn = nextOf('\r', m_textBegin);
+    qsizetype nextFeed = nextOf('\n', m_textBegin);
+    for (qsizetype begin = m_textBegin; begin < size;) {
+        if (nextReturn < begin)
+            nextReturn = nextOf('\r', begin);
+        if (nextFeed < begin)
+            nextFeed = nextOf('\n', begin);
+        Line line;
+        line.begin = begin;
+        line.contentEnd = std::min(nextReturn, nextFeed);
+        line.end = line.contentEnd;
+        if (line.end < size)
+            line.end += bytes[line.end] == '\r' && line.end + 1 < size && bytes[line.end + 1] == '\n' ? 2 : 1;
         begin = line.end;
         const QByteArrayView text = content(line);
-        if (const std::optional<QByteArrayView> name = sectionName(text)) {
+        qsizetype first = 0;
+        while (first < text.size() && isBlankByte(text[first]))
+            ++first;
+        const bool mayBeHeader = first < text.size() && text[first] == '[';
+        if (const std::optional<QByteArrayView> name = mayBeHeader ? sectionName(text) : std::nullopt) {
             // Only a section's first header counts, as in find.
             for (SectionPlace &section : places.sections) {
                 section.open = !section.header && sameName(*name, section.name);
@@ -389,7 +434,7 @@ IniText IniText::withValues(const std::vector<Setting> &settings) const
     for (const Change &change : changes)
         extra += change.bytes.size();
     QByteArray result;
-    result.reserve(m_bytes.size() + extra);
+    reserveForLargeText(result, m_bytes.size() + extra);
     qsizetype copied = 0;
     for (const Change &change : changes) {
         result += QByteArrayView(m_bytes).sliced(copied, change.begin - copied);

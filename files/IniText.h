@@ -11,6 +11,10 @@
 
 namespace pekarun {
 
+/// Makes room in buffer for capacity bytes, in memory that a large file is quick to
+/// be read or copied into.
+void reserveForLargeText(QByteArray &buffer, qsizetype capacity);
+
 /// The bytes of an INI file, looked up and edited as the Windows profile functions
 /// do, without ever decoding the lines it does not touch. A UTF-16 file is worked on as
 /// UTF-8 and handed back in its own form. Blanks around the section and key names asked

@@ -33,6 +33,12 @@ QString valueOf(const IniText &ini, const QString &section, const QString &key, 
 // The two places where the file's bytes cross to and from the disk.
 ReadResult readStoredBytes(const QString &path, QByteArray &bytes)
 {
+    // The reader fills the buffer it is given when it is large enough.
+    const qint64 size = QFileInfo(path).size();
+    if (size > bytes.capacity() && size <= MaxScoreFileBytes) {
+        bytes = QByteArray();
+        reserveForLargeText(bytes, qsizetype(size));
+    }
     return readRegularFile(path, bytes);
 }
 
