@@ -291,7 +291,7 @@ std::optional<QByteArray> IniText::valueOf(const Key &key) const
     return value;
 }
 
-std::vector<std::optional<QByteArray>> IniText::values(const std::vector<KeyName> &keys) const
+IniText::Places IniText::locatedKeys(const std::vector<KeyName> &keys) const
 {
     // A place of its own for every key asked for: names that differ only in case
     // then match the same lines, as their separate look-ups would.
@@ -301,14 +301,35 @@ std::vector<std::optional<QByteArray>> IniText::values(const std::vector<KeyName
         places.sections.push_back(SectionPlace{trimmed(wanted.section), std::nullopt, Line(), false});
     }
     locate(places);
+    return places;
+}
+
+std::vector<std::optional<QByteArray>> IniText::valuesAt(const Places &places) const
+{
     std::vector<std::optional<QByteArray>> result;
-    result.reserve(keys.size());
+    result.reserve(places.keys.size());
     for (const KeyPlace &key : places.keys)
         result.push_back(key.line ? valueOf(key.key) : std::nullopt);
     return result;
 }
 
+std::vector<std::optional<QByteArray>> IniText::values(const std::vector<KeyName> &keys) const
+{
+    return valuesAt(locatedKeys(keys));
+}
+
+IniText IniText::withValuesFrom(const std::vector<KeyName> &keys, const SettingsFor &settingsFor) const
+{
+    const Places read = locatedKeys(keys);
+    return withLocatedValues(settingsFor(valuesAt(read)), &read);
+}
+
 IniText IniText::withValues(const std::vector<Setting> &settings) const
+{
+    return withLocatedValues(settings, nullptr);
+}
+
+IniText IniText::withLocatedValues(const std::vector<Setting> &settings, const Places *read) const
 {
     const bool followable = std::all_of(settings.begin(), settings.end(), [](const Setting &setting) {
         return plainName(trimmed(setting.section)) && plainName(trimmed(setting.key)) && !breaksLine(setting.value);
@@ -338,7 +359,36 @@ IniText IniText::withValues(const std::vector<Setting> &settings) const
             places.keys.push_back(KeyPlace{section, keyName, std::nullopt, Key()});
         keyOfSetting.push_back(key);
     }
-    locate(places);
+    // The lines found by the reading that came before serve when they are those of
+    // every key written: a section's lines do not depend on the other keys looked for.
+    bool located = read != nullptr;
+    for (KeyPlace &key : places.keys) {
+        if (!located)
+            break;
+        SectionPlace &section = places.sections[key.section];
+        const auto same = std::find_if(read->keys.begin(), read->keys.end(), [&](const KeyPlace &readKey) {
+            return readKey.name == key.name && read->sections[readKey.section].name == section.name;
+        });
+        if (same == read->keys.end()) {
+            located = false;
+            break;
+        }
+        section.header = read->sections[same->section].header;
+        section.lastLine = read->sections[same->section].lastLine;
+        key.line = same->line;
+        key.key = same->key;
+    }
+    if (!located) {
+        for (SectionPlace &section : places.sections) {
+            section.header.reset();
+            section.lastLine = Line();
+        }
+        for (KeyPlace &key : places.keys) {
+            key.line.reset();
+            key.key = Key();
+        }
+        locate(places);
+    }
 
     // Each key's line as the writes leave it; a key or section the file lacks gets its
     // line, or its header, at its first write, in the order of those first writes.

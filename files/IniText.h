@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -51,6 +52,13 @@ public:
     /// The file as withValue would leave it, called for each setting in turn, made in
     /// one reading of the text and one copy of it.
     IniText withValues(const std::vector<Setting> &settings) const;
+
+    using SettingsFor = std::function<std::vector<Setting>(const std::vector<std::optional<QByteArray>> &values)>;
+
+    /// withValues of what settingsFor makes of the values of keys, both from the one
+    /// reading of the text when every key written is one of those read. The views in
+    /// the settings must outlive the call.
+    IniText withValuesFrom(const std::vector<KeyName> &keys, const SettingsFor &settingsFor) const;
 
     /// The file's bytes: as given, unless edited.
     QByteArray bytes() const;
@@ -108,6 +116,9 @@ private:
     Key keyOf(const Line &line) const;
     KeyLookup find(QByteArrayView section, QByteArrayView key) const;
     void locate(Places &places) const;
+    Places locatedKeys(const std::vector<KeyName> &keys) const;
+    std::vector<std::optional<QByteArray>> valuesAt(const Places &places) const;
+    IniText withLocatedValues(const std::vector<Setting> &settings, const Places *read) const;
     std::optional<QByteArray> valueOf(const Key &key) const;
     bool sameName(QByteArrayView name, QByteArrayView wanted) const;
     QByteArray cutToWholeCharacters(QByteArrayView text, qsizetype maxBytes) const;

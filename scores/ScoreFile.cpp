@@ -153,6 +153,53 @@ void ScoreFile::WriteStrings(const std::vector<Setting> &settings)
     m_copy->exists = true;
 }
 
+void ScoreFile::ReadAndWriteStrings(const std::vector<KeyName> &keys, const SettingsFor &settingsFor)
+{
+    if (!m_copy)
+        return Edit([&](ScoreFile &copy) { copy.ReadAndWriteStrings(keys, settingsFor); });
+    if (!m_copy->exists) {
+        // Nothing to read: every key reads as missing.
+        WriteStrings(settingsFor(std::vector<std::optional<QString>>(keys.size())));
+        return;
+    }
+
+    const FileEncoding encoding = m_copy->text.encoding();
+    std::vector<QByteArray> names;
+    names.reserve(2 * keys.size());
+    std::vector<IniText::KeyName> wanted;
+    for (const KeyName &key : keys) {
+        names.push_back(encodeFileText(key.section, encoding));
+        names.push_back(encodeFileText(key.key, encoding));
+        wanted.push_back(IniText::KeyName{names[names.size() - 2], names.back()});
+    }
+    std::vector<QByteArray> parts;
+    const IniText edited = m_copy->text.withValuesFrom(wanted, [&](const std::vector<std::optional<QByteArray>> &read) {
+        std::vector<std::optional<QString>> values(read.size());
+        for (std::size_t index = 0; index < read.size(); ++index) {
+            if (read[index])
+                values[index] = decodeFileText(*read[index], encoding);
+        }
+        const std::vector<Setting> settings = settingsFor(values);
+        for (const Setting &setting : settings) {
+            if (breaksLines(setting.section) || breaksLines(setting.key) || breaksLines(setting.value))
+                throw EIniFileException(m_dataFile);
+        }
+        parts.reserve(3 * settings.size());
+        std::vector<IniText::Setting> encoded;
+        for (const Setting &setting : settings) {
+            parts.push_back(encodeFileText(setting.section, encoding));
+            parts.push_back(encodeFileText(setting.key, encoding));
+            parts.push_back(encodeFileText(withoutLeadingBlanks(setting.value), encoding));
+            encoded.push_back(IniText::Setting{parts[parts.size() - 3], parts[parts.size() - 2], parts.back()});
+        }
+        return encoded;
+    });
+    if (!parts.empty()) {
+        m_copy->text = edited;
+        m_copy->exists = true;
+    }
+}
+
 const ScoreFile ScoreFile::Snapshot(const QString &dataFile)
 {
     ScoreFile file(dataFile);

@@ -55,6 +55,11 @@ public:
     /// written; none of the settings is then made.
     void WriteStrings(const std::vector<Setting> &settings);
 
+    using SettingsFor = std::function<std::vector<Setting>(const std::vector<std::optional<QString>> &values)>;
+    /// WriteStrings of what settingsFor makes of ReadStrings of keys, in one reading of
+    /// the text when every key written is one of those read. Throws as WriteStrings does.
+    void ReadAndWriteStrings(const std::vector<KeyName> &keys, const SettingsFor &settingsFor);
+
     /// Makes the reads and writes of edit one change of the file. In the folder's
     /// writer turn, the file is read once into a copy in memory that edit reads and
     /// writes through the ScoreFile it is given, and the copy is written back at once,

@@ -214,6 +214,17 @@ void TestRegistrationOnePass::settingsInOneGoAreSettingsInTurn()
         for (const IniText::Setting &setting : settings)
             inTurn = inTurn.withValue(setting.section, setting.key, setting.value);
         QCOMPARE(text.withValues(settings).bytes(), inTurn.bytes());
+        // Writes to keys read before, and, in other runs, to some that were not.
+        std::vector<IniText::KeyName> read;
+        for (const IniText::Setting &setting : settings) {
+            if (random.bounded(4) != 0)
+                read.push_back({setting.section, setting.key});
+        }
+        const IniText fromRead = text.withValuesFrom(read, [&](const std::vector<std::optional<QByteArray>> &found) {
+            [&] { QCOMPARE(found, text.values(read)); }();
+            return settings;
+        });
+        QCOMPARE(fromRead.bytes(), inTurn.bytes());
     }
 }
 
