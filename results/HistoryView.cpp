@@ -124,15 +124,14 @@ void HistoryView::load()
         return;
     }
     m_keeper->storeWaitingGames();
-    GameHistory &history = m_keeper->history();
-    m_games = history.games();
-    m_days = summarizeDays(m_games, m_zone);
-    showState(int(m_games.size()));
+    m_gameCount = m_keeper->history().gameCount();
+    m_rangeDays.fill(std::nullopt);
+    showState(m_gameCount);
     m_rangeBox->setEnabled(true);
     showRange(m_rangeBox->currentIndex());
 }
 
-void HistoryView::showState(int games)
+void HistoryView::showState(qint64 games)
 {
     const HistoryState state = m_keeper->history().state();
     QStringList lines;
@@ -155,19 +154,20 @@ void HistoryView::showState(int games)
 void HistoryView::showRange(int index)
 {
     const int span = RangeDays[index];
-    QDate last = m_today;
-    if (!m_days.isEmpty())
-        last = std::max(last, m_days.last().day);
-    const QDate first = span > 0 ? m_today.addDays(1 - span) : (m_days.isEmpty() ? m_today : std::min(m_today, m_days.first().day));
+    // Days after today stay in every range: a clock set back must not hide them.
+    const QDate from = span > 0 ? m_today.addDays(1 - span) : QDate();
+    std::optional<QList<DaySummary>> &read = m_rangeDays[index];
+    if (!read)
+        read = m_keeper->history().dayFigures(from, QDate(), m_zone);
+    const QList<DaySummary> &shown = *read;
 
-    QList<DaySummary> shown;
+    QDate last = m_today;
+    if (!shown.isEmpty())
+        last = std::max(last, shown.last().day);
+    const QDate first = span > 0 ? from : (shown.isEmpty() ? m_today : std::min(m_today, shown.first().day));
     int games = 0;
-    for (const DaySummary &day : std::as_const(m_days)) {
-        if (day.day >= first && day.day <= last) {
-            shown << day;
-            games += day.games;
-        }
-    }
+    for (const DaySummary &day : shown)
+        games += day.games;
     m_dayChart->setColumns(dayColumns(shown, first, last));
     m_totalLabel->setText(QStringLiteral("%1ゲーム（%2日）").arg(games).arg(shown.size()));
 
@@ -187,14 +187,32 @@ void HistoryView::showRange(int index)
 
 void HistoryView::saveHistoryCsv()
 {
-    saveCsv(this, historyCsv(m_games), QStringLiteral("pekarun-history"));
+    // The history is read only once the file is chosen, and a game at a time,
+    // so that the dialog opens at once and no history is held whole.
+    GameHistory &history = m_keeper->history();
+    const CsvProducer produce = [&history](CsvOutput &output) -> std::optional<QString> {
+        output.setSteps(history.gameCount());
+        if (!output.put(historyCsvHeader(), 0))
+            return std::nullopt;
+        qint64 done = 0;
+        bool stopped = false;
+        const bool read = history.forEachGame([&](const StoredGame &game) {
+            stopped = !output.put(historyCsvRows(game), ++done);
+            return !stopped;
+        });
+        if (read || stopped)
+            return std::nullopt;
+        const QString problem = history.state().problem;
+        return problem.isEmpty() ? QStringLiteral("履歴を最後まで読めませんでした。") : problem;
+    };
+    saveCsv(this, produce, QStringLiteral("pekarun-history"));
 }
 
 void HistoryView::clearHistory()
 {
     const QMessageBox::StandardButton answer = QMessageBox::question(
         this, TApplication::Title(),
-        QStringLiteral("これまでの履歴（%1ゲーム）をすべて消去します。元に戻せません。よろしいですか？").arg(m_games.size()),
+        QStringLiteral("これまでの履歴（%1ゲーム）をすべて消去します。元に戻せません。よろしいですか？").arg(m_gameCount),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;

@@ -5,6 +5,9 @@
 #include <QTimeZone>
 #include <QWidget>
 
+#include <array>
+#include <optional>
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -34,7 +37,7 @@ protected:
 private:
     void load();
     void showRange(int index);
-    void showState(int games);
+    void showState(qint64 games);
     void saveHistoryCsv();
     void clearHistory();
 
@@ -42,8 +45,9 @@ private:
     QDate m_today;
     QTimeZone m_zone;
     bool m_loaded = false;
-    QList<StoredGame> m_games;
-    QList<DaySummary> m_days;
+    qint64 m_gameCount = 0;
+    /// Each range's days as read when it was first chosen since the last load.
+    std::array<std::optional<QList<DaySummary>>, 3> m_rangeDays;
 
     QComboBox *m_rangeBox = nullptr;
     QLabel *m_stateLabel = nullptr;

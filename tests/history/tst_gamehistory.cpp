@@ -201,6 +201,8 @@ void TestGameHistory::csvOfTheHistoryLeadsEachRowWithStartAndStyle()
                                 "2026-12-01T10:00:00.500Z,words,3,finished,0,1,くろ,くろ,くろ,1,1,0,60,512.2,0,1\r\n"
                                 "2026-12-02T10:00:00.000Z,,1,stopped,0,1,あか,あお,みどり,0,0,0,-100,700.0,0,1\r\n";
     QCOMPARE(QString::fromUtf8(historyCsv({first, second})), QString::fromUtf8(expected));
+    // Written a game at a time, the same bytes.
+    QCOMPARE(historyCsvHeader() + historyCsvRows(first) + historyCsvRows(second), expected);
 }
 
 void TestGameHistory::daysPoolTheirFinishedGames()

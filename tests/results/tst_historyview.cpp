@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -118,6 +119,41 @@ struct FixtureHistory {
     }
 };
 
+/// The SQL history, counting its readings of every game and calling afterGame
+/// once each game has been handed over.
+class WatchedHistory : public GameHistory
+{
+public:
+    explicit WatchedHistory(const QString &path) : m_sql(path) {}
+
+    HistoryState state() const override { return m_sql.state(); }
+    bool store(const StoredGame &game) override { return m_sql.store(game); }
+    bool forEachGame(const std::function<bool(const StoredGame &game)> &visit) override
+    {
+        ++wholeReadings;
+        return m_sql.forEachGame([&](const StoredGame &game) {
+            const bool goOn = visit(game);
+            if (afterGame)
+                afterGame();
+            return goOn;
+        });
+    }
+    qint64 gameCount() override { return m_sql.gameCount(); }
+    QList<DaySummary> dayFigures(QDate from, QDate to, const QTimeZone &zone) override { return m_sql.dayFigures(from, to, zone); }
+    bool clear() override { return m_sql.clear(); }
+
+    int wholeReadings = 0;
+    std::function<void()> afterGame;
+
+private:
+    SqlGameHistory m_sql;
+};
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 } // namespace
 
 class TestHistoryView : public QObject
@@ -132,6 +168,8 @@ private Q_SLOTS:
     void nothingIsReadWhileAGameRuns();
     void clearAsksFirstAndThenLeavesNoGame();
     void csvHoldsTheWholeHistory();
+    void csvIsWrittenAGameAtATimeAfterTheFileIsChosen_data();
+    void csvIsWrittenAGameAtATimeAfterTheFileIsChosen();
     void resultsWindowShowsTheHistoryOnItsLastPage();
     void gamesEndedInTheMainWindowReachTheHistory();
     void gamesGoOnWhenTheHistoryCannotBeWritten();
@@ -252,6 +290,83 @@ void TestHistoryView::csvHoldsTheWholeHistory()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), historyCsv(fixture.keeper.history().games()));
     QCOMPARE(historyCsv(fixture.keeper.history().games()).count("\r\n"), 1 + 20 + 22 + 7 + 20 + 24 + 4);
+}
+
+void TestHistoryView::csvIsWrittenAGameAtATimeAfterTheFileIsChosen_data()
+{
+    QTest::addColumn<int>("cancelAfter"); // games handed over before the player cancels; 0: never
+    QTest::addColumn<QByteArray>("before"); // the file chosen, empty when there is none
+
+    QTest::newRow("to its end, a new file") << 0 << QByteArray();
+    QTest::newRow("to its end, over a file") << 0 << QByteArray("earlier\r\n");
+    QTest::newRow("cancelled after the first game, a new file") << 1 << QByteArray();
+    QTest::newRow("cancelled after the first game, over a file") << 1 << QByteArray("earlier\r\n");
+    QTest::newRow("cancelled after the last game") << 6 << QByteArray("earlier\r\n");
+}
+
+// The file dialog opens before any game is read; a cancelled export leaves the
+// folder as it was, neither a cut file nor a temporary one.
+void TestHistoryView::csvIsWrittenAGameAtATimeAfterTheFileIsChosen()
+{
+    QFETCH(int, cancelAfter);
+    QFETCH(QByteArray, before);
+
+    FixtureHistory fixture;
+    WatchedHistory *watched = nullptr;
+    HistoryKeeper keeper(fixture.path, [&watched](const QString &path) {
+        auto history = std::make_unique<WatchedHistory>(path);
+        watched = history.get();
+        return history;
+    });
+    HistoryView view(nullptr, &keeper, Today, QTimeZone::utc());
+    view.show();
+    QVERIFY(watched);
+
+    const QString folder = fixture.dir.filePath(QStringLiteral("export"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString csv = QDir(folder).filePath(QStringLiteral("all.csv"));
+    if (!before.isEmpty()) {
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), before.size());
+    }
+    int handed = 0;
+    bool hadProgress = false;
+    watched->afterGame = [&] {
+        auto *progress = view.findChild<QProgressDialog *>();
+        hadProgress = progress != nullptr;
+        if (++handed == cancelAfter && progress)
+            progress->cancel();
+    };
+    int readingsWhenAsked = -1;
+    const ModalAction chooseFile([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        readingsWhenAsked = watched->wholeReadings;
+        // Replacing the file is asked about in a box of the dialog's own.
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(csv);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    view.findChild<QPushButton *>(QStringLiteral("historySaveButton"))->click();
+
+    QCOMPARE(readingsWhenAsked, 0);
+    QVERIFY(hadProgress);
+    // The game after the cancel is handed over and refused, and reading stops there.
+    const int games = int(fixtureGames().size());
+    QCOMPARE(handed, cancelAfter > 0 ? std::min(cancelAfter + 1, games) : games);
+    const QByteArray whole = historyCsv(fixture.keeper.history().games());
+    QFile file(csv);
+    if (cancelAfter == 0) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), whole);
+    } else if (before.isEmpty()) {
+        QVERIFY(!file.exists());
+    } else {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+    QCOMPARE(entriesOf(folder), cancelAfter > 0 && before.isEmpty() ? QStringList() : QStringList{QStringLiteral("all.csv")});
 }
 
 // The results window's last page is the history, read only when that page is shown.
