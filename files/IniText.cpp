@@ -76,8 +76,8 @@ void reserveForLargeText(QByteArray &buffer, qsizetype capacity)
     buffer.reserve(capacity);
 #ifdef Q_OS_LINUX
     // Fresh memory is mapped page by page as it is first written, and on a virtual
-    // machine each of those faults is dear: in huge pages a large file takes a few
-    // hundred faults instead of tens of thousands. Only a hint; nothing else changes.
+    // machine each of those faults is dear: in huge pages a large file takes one fault
+    // for each 2 MiB instead of one for each 4 KiB. Only a hint; nothing else changes.
     constexpr std::uintptr_t HugePage = std::uintptr_t(2) << 20;
     const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
     const std::uintptr_t begin = (start + HugePage - 1) & ~(HugePage - 1);
