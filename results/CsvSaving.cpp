@@ -1,21 +1,16 @@
 #include "CsvSaving.h"
 
 #include "Application.h"
-#include "RegularFile.h"
 #include "WholeFileSaving.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QSaveFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
-#include <sys/stat.h>
 
 namespace pekarun {
 
@@ -43,7 +38,7 @@ void sayNotSaved(QWidget *parent, const QString &path, const QString &reason)
 class ProgressOutput : public CsvOutput
 {
 public:
-    ProgressOutput(QSaveFile &file, QProgressDialog &progress)
+    ProgressOutput(WholeFileWriter &file, QProgressDialog &progress)
         : m_file(file)
         , m_progress(progress)
     {
@@ -60,11 +55,9 @@ public:
     {
         if (stopped())
             return false;
-        // QSaveFile takes fewer bytes on a full disk and still commits the cut file.
-        if (m_file.write(piece) != piece.size()) {
-            m_failure = m_file.errorString();
+        m_failure = m_file.write(piece);
+        if (m_failure)
             return false;
-        }
         showDone(done);
         return !stopped();
     }
@@ -82,7 +75,7 @@ private:
         m_progress.setValue(int(std::min<qint64>(done, m_progress.maximum())));
     }
 
-    QSaveFile &m_file;
+    WholeFileWriter &m_file;
     QProgressDialog &m_progress;
     qint64 m_steps = 0;
     std::optional<QString> m_failure;
@@ -92,18 +85,9 @@ private:
 /// when the player cancelled.
 std::optional<QString> writePieces(QWidget *parent, const QString &path, const CsvProducer &produce)
 {
-    // The same refusals as saveWholeFile: QSaveFile resolves a link past the
-    // kernel's rules and renames over a FIFO or a device.
-    const std::optional<QString> target = linkTarget(path);
-    if (!target)
-        return qt_error_string(errno);
-    struct stat info {};
-    if (::stat(QFile::encodeName(*target).constData(), &info) == 0 && !S_ISREG(info.st_mode))
-        return QStringLiteral("ふつうのファイルではないため、置き換えません。");
-
-    QSaveFile file(*target);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+    WholeFileWriter file(path);
+    if (const std::optional<QString> refused = file.open())
+        return refused;
     QProgressDialog progress(QString(), QStringLiteral("キャンセル"), 0, 0, parent);
     progress.setObjectName(QStringLiteral("csvProgress"));
     progress.setWindowTitle(TApplication::Title());
@@ -117,16 +101,11 @@ std::optional<QString> writePieces(QWidget *parent, const QString &path, const C
     std::optional<QString> failure = output.failure();
     if (!failure && !output.cancelled() && unread)
         failure = unread;
-    if (!failure && !output.cancelled() && !file.flush())
-        failure = file.errorString();
     if (failure || output.cancelled()) {
-        // The temporary file goes; the file chosen stays as it was.
-        file.cancelWriting();
+        file.cancel();
         return failure;
     }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return file.commit();
 }
 
 } // namespace
