@@ -2,7 +2,7 @@
 // decade of play: each figure a ratio to its anchor measured in the same run.
 //   bench_scale history DIR        histories of 0, 365, 3,650 and 36,500 games in DIR (made once, through store)
 //   bench_scale memory FILE new|old  peak memory growth of the "all days" figures, one way
-//   bench_scale scores DIR         registrations and end-of-game checks on 1 KiB, 1 MiB and 63 MiB files
+//   bench_scale scores DIR         registrations and end-of-game checks on small, medium and near-limit files
 #include "FileReplacement.h"
 #include "HistoryDays.h"
 #include "HistoryModule.h"

@@ -77,7 +77,7 @@ void reserveForLargeText(QByteArray &buffer, qsizetype capacity)
 #ifdef Q_OS_LINUX
     // Fresh memory is mapped page by page as it is first written, and on a virtual
     // machine each of those faults is dear: in huge pages a large file takes one fault
-    // for each 2 MiB instead of one for each 4 KiB. Only a hint; nothing else changes.
+    // for each huge page instead of one for each small page. Only a hint; nothing else changes.
     constexpr std::uintptr_t HugePage = std::uintptr_t(2) << 20;
     const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
     const std::uintptr_t begin = (start + HugePage - 1) & ~(HugePage - 1);

@@ -7,7 +7,7 @@ namespace pekarun {
 
 namespace {
 
-// The XDG base-directory specification calls a relative path in these variables
+// The XDG base-directory rules call a relative path in these variables
 // invalid, to be ignored; QStandardPaths returns it as it is, and the player's
 // files would then follow the folder the game was started from.
 QString userFolder(QStandardPaths::StandardLocation location, const char *variable, const QString &fallback)

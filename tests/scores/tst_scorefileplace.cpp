@@ -95,8 +95,8 @@ void TestScoreFilePlace::installedCopiesKeepScoresInThePlayersFolder()
         QCOMPARE(run(QStringLiteral("stat -c %U home/pekarun/Data.dat")), QStringLiteral("nobody\n"));
 }
 
-// A cut copy would hide the shipped tables for good. The player's folder is a full
-// 64 KiB file system in a mount namespace of the test's own.
+// A cut copy would hide the shipped tables for good. The player's folder is a tiny,
+// full file system in a mount namespace of the test's own.
 void TestScoreFilePlace::copyOnAFullDiskIsMadeOnceThereIsRoom()
 {
     const QString tables = QStringLiteral("[mode11]\r\nname=shipped\r\nscore=100\r\n");

@@ -334,7 +334,7 @@ void TestScoreFileWrite::permissionBitsDecideAsForAnyUser()
 }
 
 // On a full disk QSaveFile commits a cut file unless every step is checked. The
-// helper runs in a mount namespace of its own with a 64 KiB file system.
+// helper runs in a mount namespace of its own with a tiny file system.
 void TestScoreFileWrite::fullDiskLeavesTheFileAsItWasUntilThereIsRoom()
 {
     if (geteuid() != 0)
