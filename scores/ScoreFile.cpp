@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <utility>
 
 namespace pekarun {
@@ -45,6 +46,55 @@ ReadResult readStoredBytes(const QString &path, QByteArray &bytes)
 bool writeStoredBytes(const QString &target, const QByteArray &bytes)
 {
     return replaceFileContents(target, bytes);
+}
+
+// The file's bytes of each key name; names holds them for the views.
+std::vector<IniText::KeyName> encodedKeys(const std::vector<ScoreFile::KeyName> &keys, FileEncoding encoding,
+                                          std::vector<QByteArray> &names)
+{
+    names.clear();
+    names.reserve(2 * keys.size());
+    std::vector<IniText::KeyName> encoded;
+    for (const ScoreFile::KeyName &key : keys) {
+        names.push_back(encodeFileText(key.section, encoding));
+        names.push_back(encodeFileText(key.key, encoding));
+        encoded.push_back(IniText::KeyName{names[names.size() - 2], names.back()});
+    }
+    return encoded;
+}
+
+// The file's bytes of each setting, its value without leading blanks; parts holds them.
+std::vector<IniText::Setting> encodedSettings(const std::vector<ScoreFile::Setting> &settings, FileEncoding encoding,
+                                              std::vector<QByteArray> &parts)
+{
+    parts.clear();
+    parts.reserve(3 * settings.size());
+    std::vector<IniText::Setting> encoded;
+    for (const ScoreFile::Setting &setting : settings) {
+        parts.push_back(encodeFileText(setting.section, encoding));
+        parts.push_back(encodeFileText(setting.key, encoding));
+        parts.push_back(encodeFileText(withoutLeadingBlanks(setting.value), encoding));
+        encoded.push_back(IniText::Setting{parts[parts.size() - 3], parts[parts.size() - 2], parts.back()});
+    }
+    return encoded;
+}
+
+std::vector<std::optional<QString>> decodedValues(const std::vector<std::optional<QByteArray>> &read,
+                                                  FileEncoding encoding)
+{
+    std::vector<std::optional<QString>> values(read.size());
+    for (std::size_t index = 0; index < read.size(); ++index) {
+        if (read[index])
+            values[index] = decodeFileText(*read[index], encoding);
+    }
+    return values;
+}
+
+bool anyBreaksLines(const std::vector<ScoreFile::Setting> &settings)
+{
+    return std::any_of(settings.begin(), settings.end(), [](const ScoreFile::Setting &setting) {
+        return breaksLines(setting.section) || breaksLines(setting.key) || breaksLines(setting.value);
+    });
 }
 
 } // namespace
@@ -87,21 +137,8 @@ std::vector<std::optional<QString>> ScoreFile::ReadStrings(const std::vector<Key
     const IniText *text = m_copy ? (m_copy->exists ? &m_copy->text : nullptr) : readText();
     if (!text)
         return result;
-    const FileEncoding encoding = text->encoding();
     std::vector<QByteArray> names;
-    names.reserve(2 * keys.size());
-    std::vector<IniText::KeyName> wanted;
-    for (const KeyName &key : keys) {
-        names.push_back(encodeFileText(key.section, encoding));
-        names.push_back(encodeFileText(key.key, encoding));
-        wanted.push_back(IniText::KeyName{names[names.size() - 2], names.back()});
-    }
-    const std::vector<std::optional<QByteArray>> values = text->values(wanted);
-    for (std::size_t index = 0; index < values.size(); ++index) {
-        if (values[index])
-            result[index] = decodeFileText(*values[index], encoding);
-    }
-    return result;
+    return decodedValues(text->values(encodedKeys(keys, text->encoding(), names)), text->encoding());
 }
 
 qint32 ScoreFile::ReadInteger(const QString &section, const QString &key, qint32 def) const
@@ -130,26 +167,15 @@ void ScoreFile::WriteInteger(const QString &section, const QString &key, qint32 
 
 void ScoreFile::WriteStrings(const std::vector<Setting> &settings)
 {
-    for (const Setting &setting : settings) {
-        if (breaksLines(setting.section) || breaksLines(setting.key) || breaksLines(setting.value))
-            throw EIniFileException(m_dataFile);
-    }
+    if (anyBreaksLines(settings))
+        throw EIniFileException(m_dataFile);
     if (settings.empty())
         return;
     if (!m_copy)
         return Edit([&](ScoreFile &copy) { copy.WriteStrings(settings); });
 
-    const FileEncoding encoding = m_copy->text.encoding();
     std::vector<QByteArray> parts;
-    parts.reserve(3 * settings.size());
-    std::vector<IniText::Setting> encoded;
-    for (const Setting &setting : settings) {
-        parts.push_back(encodeFileText(setting.section, encoding));
-        parts.push_back(encodeFileText(setting.key, encoding));
-        parts.push_back(encodeFileText(withoutLeadingBlanks(setting.value), encoding));
-        encoded.push_back(IniText::Setting{parts[parts.size() - 3], parts[parts.size() - 2], parts.back()});
-    }
-    m_copy->text = m_copy->text.withValues(encoded);
+    m_copy->text = m_copy->text.withValues(encodedSettings(settings, m_copy->text.encoding(), parts));
     m_copy->exists = true;
 }
 
@@ -165,34 +191,13 @@ void ScoreFile::ReadAndWriteStrings(const std::vector<KeyName> &keys, const Sett
 
     const FileEncoding encoding = m_copy->text.encoding();
     std::vector<QByteArray> names;
-    names.reserve(2 * keys.size());
-    std::vector<IniText::KeyName> wanted;
-    for (const KeyName &key : keys) {
-        names.push_back(encodeFileText(key.section, encoding));
-        names.push_back(encodeFileText(key.key, encoding));
-        wanted.push_back(IniText::KeyName{names[names.size() - 2], names.back()});
-    }
     std::vector<QByteArray> parts;
+    const auto wanted = encodedKeys(keys, encoding, names);
     const IniText edited = m_copy->text.withValuesFrom(wanted, [&](const std::vector<std::optional<QByteArray>> &read) {
-        std::vector<std::optional<QString>> values(read.size());
-        for (std::size_t index = 0; index < read.size(); ++index) {
-            if (read[index])
-                values[index] = decodeFileText(*read[index], encoding);
-        }
-        const std::vector<Setting> settings = settingsFor(values);
-        for (const Setting &setting : settings) {
-            if (breaksLines(setting.section) || breaksLines(setting.key) || breaksLines(setting.value))
-                throw EIniFileException(m_dataFile);
-        }
-        parts.reserve(3 * settings.size());
-        std::vector<IniText::Setting> encoded;
-        for (const Setting &setting : settings) {
-            parts.push_back(encodeFileText(setting.section, encoding));
-            parts.push_back(encodeFileText(setting.key, encoding));
-            parts.push_back(encodeFileText(withoutLeadingBlanks(setting.value), encoding));
-            encoded.push_back(IniText::Setting{parts[parts.size() - 3], parts[parts.size() - 2], parts.back()});
-        }
-        return encoded;
+        const std::vector<Setting> settings = settingsFor(decodedValues(read, encoding));
+        if (anyBreaksLines(settings))
+            throw EIniFileException(m_dataFile);
+        return encodedSettings(settings, encoding, parts);
     });
     if (!parts.empty()) {
         m_copy->text = edited;
