@@ -82,10 +82,30 @@ private:
     QString path() const { return folder() + QStringLiteral("/history.sqlite"); }
     QString helperAnyoneCanRun();
     HelperRun runHelper(const QStringList &arguments, bool asNobody);
+    struct ScriptRun {
+        bool finished = false;
+        int exitCode = -1; ///< -1 when it did not end by itself
+        QString output;
+    };
+    ScriptRun runInOwnMountNamespace(const QString &script, const QString &helper);
     void makeHistory(int games);
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
+
+// script run by sh in a mount namespace of its own, with the folder as $1 and the
+// helper as $2; a script exits with 3 when it cannot mount there.
+TestHistoryFaults::ScriptRun TestHistoryFaults::runInOwnMountNamespace(const QString &script, const QString &helper)
+{
+    QProcess process;
+    process.start(QStringLiteral("unshare"),
+                  {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), folder(), helper});
+    if (!process.waitForFinished(120000))
+        return {};
+    if (process.exitStatus() != QProcess::NormalExit)
+        return {true, -1, {}};
+    return {true, process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+}
 
 void TestHistoryFaults::init()
 {
@@ -274,14 +294,12 @@ void TestHistoryFaults::fullDiskKeepsEveryEarlierGameWhole()
     const QString script = QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$1\" || exit 3\n"
                                           "\"$2\" \"$1/history.sqlite\" 1 40 || exit 4\n"
                                           "\"$2\" \"$1/history.sqlite\" check\n");
-    QProcess process;
-    process.start(QStringLiteral("unshare"),
-                  {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), folder(), helper});
-    QVERIFY(process.waitForFinished(120000));
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() == 3 || process.error() == QProcess::FailedToStart)
+    const ScriptRun ended = runInOwnMountNamespace(script, helper);
+    QVERIFY(ended.finished);
+    if (ended.exitCode == -1 || ended.exitCode == 3)
         QSKIP("no mount namespace here");
-    QCOMPARE(process.exitCode(), 0);
-    const HelperRun run = parse(QString::fromUtf8(process.readAllStandardOutput()));
+    QCOMPARE(ended.exitCode, 0);
+    const HelperRun run = parse(ended.output);
     QCOMPARE(run.access, int(HistoryState::Access::Writable));
     QVERIFY2(run.problem.contains(QStringLiteral("ディスクがいっぱい")), qPrintable(run.output));
     const QStringList stored = run.results.filter(QStringLiteral("stored "));
@@ -305,14 +323,12 @@ void TestHistoryFaults::gamesWaitThroughAFullDiskAtTheFirstOpen()
                                           "dd if=/dev/zero of=\"$1/filler\" bs=4k 2>/dev/null\n"
                                           "\"$2\" \"$1/history.sqlite\" keep \"$1/filler\" || exit 4\n"
                                           "\"$2\" \"$1/history.sqlite\" check\n");
-    QProcess process;
-    process.start(QStringLiteral("unshare"),
-                  {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), folder(), helper});
-    QVERIFY(process.waitForFinished(120000));
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() == 3 || process.error() == QProcess::FailedToStart)
+    const ScriptRun ended = runInOwnMountNamespace(script, helper);
+    QVERIFY(ended.finished);
+    if (ended.exitCode == -1 || ended.exitCode == 3)
         QSKIP("no mount namespace here");
-    QCOMPARE(process.exitCode(), 0);
-    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    QCOMPARE(ended.exitCode, 0);
+    const QString &output = ended.output;
     const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const qsizetype removed = lines.indexOf(QStringLiteral("removed 1"));
     QVERIFY2(removed > 0, qPrintable(output));
