@@ -86,10 +86,11 @@ QLineEdit *styleEditField(QComboBox *box)
 
 } // namespace
 
-TForm1::TForm1(const QString &exeDir, QWidget *parent, ReactionClock::MonotonicNs monotonicNs)
+TForm1::TForm1(const QString &exeDir, QWidget *parent, ReactionClock::MonotonicNs monotonicNs, HistoryKeeper *history)
     : QMainWindow(parent)
     , m_exeDir(exeDir)
     , m_game(*this, m_random, utcMillisOfDayNow)
+    , m_history(history ? *history : programHistory())
     , m_reactionClock(std::move(monotonicNs))
 {
     setObjectName(QStringLiteral("Form1"));
@@ -299,7 +300,7 @@ bool TForm1::event(QEvent *event)
 void TForm1::Results1Click()
 {
     if (const auto showResults = resultsModule())
-        showResults(this, m_game.answerLog(), programHistory());
+        showResults(this, m_game.answerLog(), m_history);
     else
         ShowMessage(QStringLiteral("成績を表示できません（pekarun-results がありません）。"));
 }
@@ -431,12 +432,14 @@ void TForm1::showIdleLook()
 }
 
 // After the game's own end steps (end look, name entry, idle look, unlock
-// check), and after the paint that shows its end, which is already posted:
-// writing the history must not hold up what the player sees.
+// check): writing the history must not hold up what the player sees. The end
+// look's update request is posted at low priority, so a queued call would run
+// before it; the paint is made here instead, and the history written after it.
 void TForm1::storeGameInHistory()
 {
+    repaint();
     QMetaObject::invokeMethod(
-        this, [this, style = answerStyle()] { programHistory().keepEndedGames(m_game.answerLog(), style); }, Qt::QueuedConnection);
+        this, [this, style = answerStyle()] { m_history.keepEndedGames(m_game.answerLog(), style); }, Qt::QueuedConnection);
 }
 
 void TForm1::startTimer()

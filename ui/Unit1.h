@@ -20,6 +20,8 @@ class QPushButton;
 
 namespace pekarun {
 
+class HistoryKeeper;
+
 /// The main window: question panel, answer buttons, start/stop, style and
 /// advanced boxes, and the menu. It owns the game and shows what it reports.
 class TForm1 : public QMainWindow, private QuizDisplay
@@ -29,7 +31,9 @@ public:
     /// exeDir is the score file's folder with its trailing separator: the
     /// program's own, or the player's for an installed copy (chooseDataFile).
     /// monotonicNs times the paints that show questions; the steady clock when empty.
-    explicit TForm1(const QString &exeDir, QWidget *parent = nullptr, ReactionClock::MonotonicNs monotonicNs = {});
+    /// history keeps the ended games; the program's own when null.
+    explicit TForm1(const QString &exeDir, QWidget *parent = nullptr, ReactionClock::MonotonicNs monotonicNs = {},
+                    HistoryKeeper *history = nullptr);
     ~TForm1() override;
 
     const QString &DataFile() const { return m_dataFile; }
@@ -83,6 +87,7 @@ private:
     QString m_dataFile;
     RtlRandom m_random;
     QuizGame m_game;
+    HistoryKeeper &m_history;
     AsyncKeyState m_keyState;
     ReactionClock m_reactionClock;
     bool m_keyPreview = false;

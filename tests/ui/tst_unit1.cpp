@@ -1,4 +1,6 @@
+#include "HistoryKeeper.h"
 #include "ScoreFile.h"
+#include "SqlGameHistory.h"
 #include "Unit1.h"
 #include "UiTestSupport.h"
 
@@ -82,15 +84,21 @@ QString buttonNameFor(TColor color)
     return {};
 }
 
-/// A main window over a score file in a folder of its own.
+/// A main window over a score file in a folder of its own, keeping its games
+/// in history, or in the program's own history when it is null.
 struct MainWindowFixture {
     QTemporaryDir dir;
+    HistoryKeeper *history = nullptr;
     std::unique_ptr<TForm1> form;
 
-    MainWindowFixture() { open(); }
+    explicit MainWindowFixture(HistoryKeeper *keeper = nullptr)
+        : history(keeper)
+    {
+        open();
+    }
     void open()
     {
-        form = std::make_unique<TForm1>(dir.path() + QLatin1Char('/'));
+        form = std::make_unique<TForm1>(dir.path() + QLatin1Char('/'), nullptr, ReactionClock::MonotonicNs(), history);
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
@@ -144,7 +152,63 @@ struct MainWindowFixture {
     }
 };
 
+/// The texts of the question panel's label and of the start button as last painted.
+class PaintedTexts : public QObject
+{
+public:
+    PaintedTexts(QLabel *label, QPushButton *button)
+        : m_label(label)
+        , m_button(button)
+    {
+        label->installEventFilter(this);
+        button->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted[watched] = watched == m_label ? m_label->text() : m_button->text();
+        return false;
+    }
+
+    /// Whether both were last painted showing what they hold now.
+    bool upToDate() const
+    {
+        return m_painted.value(m_label) == m_label->text() && m_painted.value(m_button) == m_button->text();
+    }
+
+private:
+    QLabel *m_label;
+    QPushButton *m_button;
+    QHash<QObject *, QString> m_painted;
+};
+
+/// A history that calls beforeStore as each store begins.
+class StoreWatchingHistory : public SqlGameHistory
+{
+public:
+    StoreWatchingHistory(const QString &path, std::function<void()> beforeStore)
+        : SqlGameHistory(path)
+        , m_beforeStore(std::move(beforeStore))
+    {
+    }
+
+    bool store(const StoredGame &game) override
+    {
+        m_beforeStore();
+        return SqlGameHistory::store(game);
+    }
+
+private:
+    std::function<void()> m_beforeStore;
+};
+
+enum class GameEnd { LastAnswerByButton, LastAnswerByKey, StopButton, LastAnswerIntoTheRanking };
+
 } // namespace
+
+Q_DECLARE_METATYPE(GameEnd)
+Q_DECLARE_METATYPE(pekarun::GameOutcome)
 
 class TestMainWindow : public QObject
 {
@@ -175,6 +239,8 @@ private Q_SLOTS:
     void advancedBoxAppearsAfterUnlockingGame();
     void advancedGamePaintsThePanel();
     void colorVisionPaletteRecoloursAndIsRemembered();
+    void endIsPaintedBeforeTheHistoryIsWritten_data();
+    void endIsPaintedBeforeTheHistoryIsWritten();
 };
 
 void TestMainWindow::controlsWhereTheyBelong_data()
@@ -702,6 +768,58 @@ void TestMainWindow::colorVisionPaletteRecoloursAndIsRemembered()
     looksLike(InkPalette::Design);
     f.open();
     QVERIFY(!f.colorVisionMarked());
+}
+
+void TestMainWindow::endIsPaintedBeforeTheHistoryIsWritten_data()
+{
+    QTest::addColumn<GameEnd>("end");
+    QTest::addColumn<GameOutcome>("outcome");
+    QTest::newRow("50th answer, by a button") << GameEnd::LastAnswerByButton << GameOutcome::Finished;
+    QTest::newRow("50th answer, by a key") << GameEnd::LastAnswerByKey << GameOutcome::Finished;
+    QTest::newRow("stop button") << GameEnd::StopButton << GameOutcome::Stopped;
+    QTest::newRow("50th answer, into the ranking") << GameEnd::LastAnswerIntoTheRanking << GameOutcome::Finished;
+}
+
+// Opening and writing the history can take a while: the player must see the
+// game's end first, whichever way it ends.
+void TestMainWindow::endIsPaintedBeforeTheHistoryIsWritten()
+{
+    QFETCH(GameEnd, end);
+    QFETCH(GameOutcome, outcome);
+
+    const QTemporaryDir historyDir;
+    std::unique_ptr<PaintedTexts> painted;
+    QList<bool> paintedAtStores;
+    HistoryKeeper keeper(historyDir.filePath(QStringLiteral("history.sqlite")), [&](const QString &path) {
+        return std::make_unique<StoreWatchingHistory>(path, [&] { paintedAtStores << painted->upToDate(); });
+    });
+    MainWindowFixture f(&keeper);
+    painted = std::make_unique<PaintedTexts>(f.find<QLabel>("ColorLabel"), f.find<QPushButton>("StartButton"));
+    f.clickStart();
+    const bool right = end == GameEnd::LastAnswerIntoTheRanking;
+    while (f.game().QuestionCount() < QuizGame::QuestionsPerGame)
+        f.clickAnswer(right);
+
+    switch (end) {
+    case GameEnd::LastAnswerByButton:
+        f.clickAnswer(false);
+        break;
+    case GameEnd::LastAnswerByKey:
+        QTest::keyClick(QApplication::focusWidget(), f.game().currentInk() == clBlack ? Qt::Key_2 : Qt::Key_1);
+        break;
+    case GameEnd::StopButton:
+        f.clickStart();
+        break;
+    case GameEnd::LastAnswerIntoTheRanking:
+        f.answerAllRightRegistering(QStringLiteral("end"), 1);
+        break;
+    }
+    QVERIFY(!f.game().isRunning());
+    QTRY_COMPARE(paintedAtStores.size(), 1);
+    QVERIFY2(paintedAtStores.first(), "the history was written before the end was painted");
+    const QList<StoredGame> stored = keeper.history().games();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first().record.outcome, outcome);
 }
 
 PEKARUN_UI_TEST_MAIN(TestMainWindow)
