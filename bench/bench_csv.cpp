@@ -60,8 +60,10 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (shownNs >= 0 || event->type() != QEvent::Expose)
+            return false;
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (shownNs >= 0 || event->type() != QEvent::Expose || !dialog || watched != dialog->windowHandle())
+        if (!dialog || watched != dialog->windowHandle())
             return false;
         // The exposure's paint is made in its handler: handled here, it can be timed.
         watched->event(event);
