@@ -1,5 +1,7 @@
 #include "FileReplacement.h"
 
+#include "RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,6 +24,8 @@ namespace {
 constexpr QLatin1StringView TemporarySuffix(".tmp");
 constexpr int RandomLength = 6;
 constexpr std::chrono::milliseconds LockPoll(2);
+constexpr qint64 CopyBufferBytes = 64 * 1024;
+constexpr qint64 ShortRunBytes = 64 * 1024;
 
 QString randomPart()
 {
@@ -61,16 +66,65 @@ void removeLeftovers(const QFileInfo &target)
     ::closedir(entries);
 }
 
-bool writeAll(int fd, const QByteArray &bytes, qsizetype from = 0)
+bool writeAllAt(int fd, const char *bytes, qint64 size, qint64 at)
 {
-    qsizetype done = from;
-    while (done < bytes.size()) {
-        const ssize_t written = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t written = ::pwrite(fd, bytes + done, size_t(size - done), off_t(at + done));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
             return false;
         done += written;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const QByteArray &bytes, qsizetype from = 0)
+{
+    return writeAllAt(fd, bytes.constData() + from, bytes.size() - from, from);
+}
+
+bool readAllAt(int fd, char *into, qint64 size, qint64 at)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, into + done, size_t(size - done), off_t(at + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false; // the source ended before the run did
+        done += got;
+    }
+    return true;
+}
+
+bool copyThroughMemory(int from, qint64 begin, qint64 end, int to, qint64 at)
+{
+    QByteArray buffer(qsizetype(std::min(end - begin, CopyBufferBytes)), Qt::Uninitialized);
+    for (; begin < end; at += buffer.size(), begin += buffer.size()) {
+        buffer.truncate(qsizetype(std::min(end - begin, qint64(buffer.size()))));
+        if (!readAllAt(from, buffer.data(), buffer.size(), begin)
+            || !writeAllAt(to, buffer.constData(), buffer.size(), at))
+            return false;
+    }
+    return true;
+}
+
+// Where the kernel cannot copy between these two files (an older kernel, another file
+// system in between), the bytes pass through memory instead.
+bool copyRange(int from, qint64 begin, qint64 end, int to, qint64 at)
+{
+    loff_t in = begin;
+    loff_t out = at;
+    while (in < end) {
+        const ssize_t copied = ::copy_file_range(from, &in, to, &out, size_t(end - in), 0);
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+            return copyThroughMemory(from, in, end, to, out);
+        if (copied <= 0)
+            return false;
     }
     return true;
 }
@@ -83,7 +137,7 @@ bool isRefusal(int error)
 enum class Replacement { Done, Failed, WouldChangeTheFile };
 
 // existing is null when there is no file yet.
-Replacement writeTemporaryAndRename(const QByteArray &target, const QByteArray &bytes, const struct stat *existing)
+Replacement writeTemporaryAndRename(const QByteArray &target, const FileContents &contents, const struct stat *existing)
 {
     if (existing && existing->st_nlink != 1)
         return Replacement::WouldChangeTheFile; // the other names would keep the old bytes
@@ -111,7 +165,7 @@ Replacement writeTemporaryAndRename(const QByteArray &target, const QByteArray &
         if (::fchmod(fd, existing->st_mode & 07777) != 0)
             return abandon(Replacement::Failed);
     }
-    if (!writeAll(fd, bytes) || ::fdatasync(fd) != 0)
+    if (!contents.writeTo(fd) || !contents.sourceUnchanged() || ::fdatasync(fd) != 0)
         return abandon(Replacement::Failed);
     if (::close(fd) != 0) {
         ::unlink(temporary.constData());
@@ -185,7 +239,112 @@ WriterLock::~WriterLock()
         ::close(m_fd);
 }
 
+FileContents::FileContents(const OpenedRegularFile *source)
+    : m_source(source)
+{
+}
+
+FileContents::FileContents(QByteArray bytes, const OpenedRegularFile *source)
+    : m_source(source)
+{
+    add(std::move(bytes));
+}
+
+void FileContents::add(QByteArray bytes)
+{
+    m_size += bytes.size();
+    if (!bytes.isEmpty())
+        m_runs.push_back(Run{std::move(bytes), 0, 0});
+}
+
+void FileContents::addFromSource(qint64 begin, qint64 end)
+{
+    if (end <= begin)
+        return;
+    m_size += end - begin;
+    m_runs.push_back(Run{QByteArray(), begin, end});
+}
+
+// Short runs of the source go through memory with the new bytes around them, read
+// together and written in one go: for a few hundred bytes a system call costs more than
+// the copy.
+bool FileContents::writeTo(int fd) const
+{
+    QByteArray pending;
+    qint64 at = 0;
+    const auto flush = [&] {
+        const bool written = writeAllAt(fd, pending.constData(), pending.size(), at);
+        at += pending.size();
+        pending.clear();
+        return written;
+    };
+    QByteArray ahead; // the source's bytes from aheadBegin on, read for short runs
+    qint64 aheadBegin = 0;
+    for (std::size_t index = 0; index < m_runs.size(); ++index) {
+        const Run &run = m_runs[index];
+        const qint64 length = run.sourceEnd - run.sourceBegin;
+        if (length <= 0) {
+            pending += run.bytes;
+            continue;
+        }
+        if (!m_source)
+            return false;
+        if (length > ShortRunBytes) {
+            if (!flush() || !copyRange(m_source->descriptor(), run.sourceBegin, run.sourceEnd, fd, at))
+                return false;
+            at += length;
+            continue;
+        }
+        if (run.sourceBegin < aheadBegin || run.sourceEnd > aheadBegin + ahead.size()) {
+            qint64 aheadEnd = run.sourceEnd;
+            for (std::size_t next = index + 1; next < m_runs.size(); ++next) {
+                const Run &later = m_runs[next];
+                if (later.sourceEnd <= later.sourceBegin)
+                    continue;
+                if (later.sourceEnd - later.sourceBegin > ShortRunBytes || later.sourceBegin < aheadEnd
+                    || later.sourceEnd - run.sourceBegin > ShortRunBytes)
+                    break;
+                aheadEnd = later.sourceEnd;
+            }
+            aheadBegin = run.sourceBegin;
+            ahead.resize(qsizetype(aheadEnd - aheadBegin));
+            if (!readAllAt(m_source->descriptor(), ahead.data(), ahead.size(), aheadBegin))
+                return false;
+        }
+        pending += QByteArrayView(ahead).sliced(qsizetype(run.sourceBegin - aheadBegin), qsizetype(length));
+    }
+    return flush();
+}
+
+std::optional<QByteArray> FileContents::joined() const
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(m_size));
+    for (const Run &run : m_runs) {
+        if (run.sourceEnd <= run.sourceBegin) {
+            bytes += run.bytes;
+            continue;
+        }
+        const qsizetype at = bytes.size();
+        const qint64 length = run.sourceEnd - run.sourceBegin;
+        bytes.resize(at + qsizetype(length));
+        if (!m_source || !readAllAt(m_source->descriptor(), bytes.data() + at, length, run.sourceBegin))
+            return std::nullopt;
+    }
+    return bytes;
+}
+
+bool FileContents::sourceUnchanged() const
+{
+    return !m_source || m_source->unchanged();
+}
+
 bool replaceFileContents(const QString &target, const QByteArray &bytes)
+{
+    return replaceFileContents(target, FileContents(bytes));
+}
+
+bool replaceFileContents(const QString &target, const FileContents &contents)
 {
     const QFileInfo info(target);
     const QByteArray native = QFile::encodeName(info.absoluteFilePath());
@@ -198,7 +357,7 @@ bool replaceFileContents(const QString &target, const QByteArray &bytes)
         return false;
 
     removeLeftovers(info);
-    switch (writeTemporaryAndRename(native, bytes, exists ? &existing : nullptr)) {
+    switch (writeTemporaryAndRename(native, contents, exists ? &existing : nullptr)) {
     case Replacement::Done:
         return true;
     case Replacement::Failed:
@@ -206,7 +365,11 @@ bool replaceFileContents(const QString &target, const QByteArray &bytes)
     case Replacement::WouldChangeTheFile:
         break;
     }
-    return exists && writeInPlace(native, bytes, existing);
+    if (!exists)
+        return false;
+    // Whole in memory first: the runs of the source may be the very bytes written over.
+    const std::optional<QByteArray> bytes = contents.joined();
+    return bytes && contents.sourceUnchanged() && writeInPlace(native, *bytes, existing);
 }
 
 } // namespace pekarun

@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
+#include <vector>
 
 namespace pekarun {
 
@@ -34,6 +36,41 @@ private:
     int m_fd = -1;
 };
 
+class OpenedRegularFile;
+
+/// The new bytes of a file, in runs: new bytes, or bytes of a file opened for reading
+/// (the source), which the kernel copies without their passing through the program's
+/// memory. A source must stay unchanged until the contents are written: a write fails,
+/// before it replaces anything, once another program has written to the source.
+class FileContents
+{
+public:
+    explicit FileContents(const OpenedRegularFile *source = nullptr);
+    explicit FileContents(QByteArray bytes, const OpenedRegularFile *source = nullptr);
+
+    void add(QByteArray bytes);
+    /// The source's bytes from begin to end.
+    void addFromSource(qint64 begin, qint64 end);
+    qint64 size() const { return m_size; }
+
+    /// Writes the contents from the start of the empty file fd.
+    bool writeTo(int fd) const;
+    /// The contents in memory; nothing when the source cannot be read.
+    std::optional<QByteArray> joined() const;
+    bool sourceUnchanged() const;
+
+private:
+    struct Run {
+        QByteArray bytes;
+        qint64 sourceBegin = 0;
+        qint64 sourceEnd = 0; // a run of the source when past sourceBegin
+    };
+
+    const OpenedRegularFile *m_source = nullptr;
+    std::vector<Run> m_runs;
+    qint64 m_size = 0;
+};
+
 /// Gives the regular file at target (no link: see linkTarget) the new bytes, or
 /// creates it; the caller holds the WriterLock of its folder. Returns false when
 /// nothing could be written, and the file is then as it was.
@@ -49,6 +86,7 @@ private:
 /// Before writing, the temporary files of writers killed before their rename are
 /// removed: a temporary file exists only during its writer's turn, so one found in
 /// the holder's turn is a leftover, never a live writer's.
+bool replaceFileContents(const QString &target, const FileContents &contents);
 bool replaceFileContents(const QString &target, const QByteArray &bytes);
 
 } // namespace pekarun

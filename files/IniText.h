@@ -63,6 +63,18 @@ public:
     /// The file's bytes: as given, unless edited.
     QByteArray bytes() const;
 
+    /// One change of a text: its bytes from begin to end replaced with bytes.
+    struct Change {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        QByteArray bytes;
+    };
+
+    /// Fills into with the next bytes of a text, at most size of them: how many, 0 at its end.
+    using PieceReader = std::function<qsizetype(char *into, qsizetype size)>;
+
+    class Stream;
+
 private:
     // An edit of a UTF-16 file stays UTF-8 text until its bytes are asked for.
     IniText(std::optional<Utf16File> utf16, QByteArray text);
@@ -78,6 +90,7 @@ private:
         QByteArrayView name;                  // trimmed
         qsizetype nameEnd = 0;                // after the name's last byte in the file
         std::optional<QByteArrayView> rawValue; // trimmed text after the first '='
+        QByteArrayView afterName;             // the rest of the line, which a new value replaces
     };
 
     struct KeyLookup {
@@ -96,11 +109,14 @@ private:
         bool open = false;
     };
 
+    // Its own copies of the key's bytes: a text read in pieces is gone once read.
     struct KeyPlace {
         std::size_t section = 0;
         QByteArrayView name;
         std::optional<Line> line;
-        Key key;
+        qsizetype nameEnd = 0;
+        std::optional<QByteArray> rawValue;
+        QByteArray afterName;
     };
 
     struct Places {
@@ -108,23 +124,67 @@ private:
         std::vector<KeyPlace> keys;
     };
 
+    // What withLocatedValues needs to know of the text beyond the places of its keys.
+    struct TextEnd {
+        qsizetype size = 0;
+        bool lastLineUnbroken = false;
+    };
+
     // Lines are parsed as a look-up passes them, and never kept: a look-up in a
     // large file full of other sections allocates nothing for them.
     Line lineAt(qsizetype begin) const;
     QByteArrayView content(const Line &line) const;
-    std::optional<QByteArrayView> sectionName(QByteArrayView content) const;
-    Key keyOf(const Line &line) const;
+    static std::optional<QByteArrayView> sectionName(QByteArrayView content, FileEncoding encoding);
+    static Key keyOf(QByteArrayView content, qsizetype begin, FileEncoding encoding);
     KeyLookup find(QByteArrayView section, QByteArrayView key) const;
-    void locate(Places &places) const;
+    // False once no later line can matter: every section has its first header, and none is open.
+    static bool locate(Places &places, QByteArrayView window, qsizetype offset, FileEncoding encoding);
+    static Places placesOf(const std::vector<KeyName> &keys);
     Places locatedKeys(const std::vector<KeyName> &keys) const;
-    std::vector<std::optional<QByteArray>> valuesAt(const Places &places) const;
+    static std::vector<std::optional<QByteArray>> valuesAt(const Places &places, FileEncoding encoding);
     IniText withLocatedValues(const std::vector<Setting> &settings, const Places *read) const;
-    std::optional<QByteArray> valueOf(const Key &key) const;
-    bool sameName(QByteArrayView name, QByteArrayView wanted) const;
-    QByteArray cutToWholeCharacters(QByteArrayView text, qsizetype maxBytes) const;
+    static std::optional<std::vector<Change>> changesOf(const std::vector<Setting> &settings, const Places *read,
+                                                        const std::function<bool(Places &)> &locateAgain,
+                                                        TextEnd end, FileEncoding encoding);
+    static std::optional<QByteArray> valueOf(std::optional<QByteArrayView> rawValue, FileEncoding encoding);
+    static bool sameName(QByteArrayView name, QByteArrayView wanted, FileEncoding encoding);
+    static QByteArray cutToWholeCharacters(QByteArrayView text, qsizetype maxBytes, FileEncoding encoding);
 
     std::optional<Utf16File> m_utf16;
     QByteArray m_bytes; // the text worked on: the file's bytes, or a UTF-16 file's text as UTF-8
+    FileEncoding m_encoding = FileEncoding::Ansi;
+    qsizetype m_textBegin = 0;
+};
+
+/// A text read once from its start, in pieces, and never held whole: what
+/// IniText::withValuesFrom would change in a file too large to be copied in memory.
+class IniText::Stream
+{
+public:
+    /// Reads the first bytes, which tell the encoding.
+    explicit Stream(PieceReader read);
+
+    /// How the names and values given and returned are encoded; nothing for a UTF-16
+    /// file, whose text only IniText converts.
+    std::optional<FileEncoding> encoding() const;
+
+    /// IniText::withValuesFrom as the changes it makes, in the order of their places,
+    /// found in one pass over the rest of the text, which stops where no later line can
+    /// matter. Nothing when the settings need the text whole: names the one pass cannot
+    /// follow, or a key written that was not read.
+    std::optional<std::vector<Change>> changesFrom(const std::vector<KeyName> &keys, const SettingsFor &settingsFor);
+
+private:
+    bool readMore();
+
+    PieceReader m_reader;
+    QByteArray m_buffer;
+    qsizetype m_filled = 0;   // bytes of the buffer that hold text
+    qsizetype m_bufferAt = 0; // where the buffer's first byte is in the text
+    qsizetype m_read = 0;
+    char m_lastByte = 0;
+    bool m_ended = false;
+    bool m_utf16 = false;
     FileEncoding m_encoding = FileEncoding::Ansi;
     qsizetype m_textBegin = 0;
 };

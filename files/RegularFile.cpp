@@ -38,6 +38,11 @@ bool isRegularAndSmall(const struct stat &info)
     return S_ISREG(info.st_mode) && info.st_size <= MaxScoreFileBytes;
 }
 
+qint64 nanoseconds(const struct timespec &time)
+{
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
 } // namespace
 
 std::optional<QString> linkTarget(const QString &path)
@@ -70,24 +75,64 @@ std::optional<QString> linkTarget(const QString &path)
 
 ReadResult readRegularFile(const QString &path, QByteArray &bytes)
 {
-    const QByteArray native = QFile::encodeName(path);
+    OpenedRegularFile file(path);
+    return file.result() == ReadResult::Read ? file.readAll(bytes) : file.result();
+}
+
+OpenedRegularFile::OpenedRegularFile(const QString &path)
+    : m_path(QFile::encodeName(path))
+{
+    const QByteArray &native = m_path;
     struct stat info {};
     // Looked at before it is opened: opening a FIFO waits for a writer, and opening
     // a device may do something.
-    if (::stat(native.constData(), &info) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Refused;
-    if (!isRegularAndSmall(info))
-        return ReadResult::Refused;
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Refused;
-    // It may have been swapped between the look and the opening.
-    if (::fstat(fd, &info) != 0 || !isRegularAndSmall(info)) {
-        ::close(fd);
-        return ReadResult::Refused;
+    if (::stat(native.constData(), &info) != 0) {
+        m_result = errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Refused;
+        return;
     }
+    if (!isRegularAndSmall(info))
+        return;
+    m_fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (m_fd < 0) {
+        m_result = errno == ENOENT ? ReadResult::Missing : ReadResult::Refused;
+        return;
+    }
+    // It may have been swapped between the look and the opening.
+    if (::fstat(m_fd, &info) != 0 || !isRegularAndSmall(info)) {
+        ::close(m_fd);
+        m_fd = -1;
+        return;
+    }
+    m_result = ReadResult::Read;
+    m_size = info.st_size;
+    m_modified = nanoseconds(info.st_mtim);
+    m_changed = nanoseconds(info.st_ctim);
+}
 
-    bytes.resize(qsizetype(info.st_size));
+OpenedRegularFile::~OpenedRegularFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+qsizetype OpenedRegularFile::read(char *into, qsizetype size)
+{
+    for (;;) {
+        const ssize_t got = m_fd < 0 ? -1 : ::pread(m_fd, into, size_t(size), off_t(m_offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 || m_offset + got > MaxScoreFileBytes)
+            return -1;
+        m_offset += got;
+        return qsizetype(got);
+    }
+}
+
+ReadResult OpenedRegularFile::readAll(QByteArray &bytes)
+{
+    if (m_result != ReadResult::Read)
+        return m_result;
+    bytes.resize(qsizetype(m_size));
     qsizetype size = 0;
     ReadResult result = ReadResult::Read;
     for (;;) {
@@ -96,7 +141,7 @@ ReadResult readRegularFile(const QString &path, QByteArray &bytes)
         char beyond[4096];
         const bool withinSize = size < bytes.size();
         char *const into = withinSize ? bytes.data() + size : beyond;
-        const ssize_t got = ::read(fd, into, withinSize ? size_t(bytes.size() - size) : sizeof beyond);
+        const ssize_t got = ::pread(m_fd, into, withinSize ? size_t(bytes.size() - size) : sizeof beyond, off_t(size));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 || size + got > MaxScoreFileBytes) {
@@ -109,9 +154,17 @@ ReadResult readRegularFile(const QString &path, QByteArray &bytes)
             bytes.append(beyond, got);
         size += got;
     }
-    ::close(fd);
     bytes.resize(result == ReadResult::Read ? size : 0);
     return result;
+}
+
+bool OpenedRegularFile::unchanged() const
+{
+    struct stat now {};
+    struct stat named {};
+    return m_fd >= 0 && ::fstat(m_fd, &now) == 0 && now.st_size == m_size && nanoseconds(now.st_mtim) == m_modified
+        && nanoseconds(now.st_ctim) == m_changed && ::stat(m_path.constData(), &named) == 0
+        && named.st_dev == now.st_dev && named.st_ino == now.st_ino;
 }
 
 } // namespace pekarun

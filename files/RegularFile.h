@@ -31,4 +31,39 @@ enum class ReadResult {
 /// file: a FIFO, a device, a socket or a folder of that name is Refused at once.
 ReadResult readRegularFile(const QString &path, QByteArray &bytes);
 
+/// A regular file opened for reading as readRegularFile opens it, for a reader that
+/// goes through it piece by piece instead of holding it whole.
+class OpenedRegularFile
+{
+public:
+    explicit OpenedRegularFile(const QString &path);
+    ~OpenedRegularFile();
+    OpenedRegularFile(const OpenedRegularFile &) = delete;
+    OpenedRegularFile &operator=(const OpenedRegularFile &) = delete;
+
+    /// Read when the file is open; Missing or Refused as readRegularFile tells them.
+    ReadResult result() const { return m_result; }
+    int descriptor() const { return m_fd; }
+    /// The size it had when it was opened.
+    qint64 size() const { return m_size; }
+
+    /// The next bytes from where the last read ended, at most size of them: how many, 0
+    /// at the end, -1 when they cannot be read or would take the file past MaxScoreFileBytes.
+    qsizetype read(char *into, qsizetype size);
+    /// The whole file from its start, as readRegularFile reads it.
+    ReadResult readAll(QByteArray &bytes);
+    /// Whether the path still names the file, with the size and times it had when
+    /// opened: false once another program has written to it or put another file there.
+    bool unchanged() const;
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+    ReadResult m_result = ReadResult::Refused;
+    qint64 m_offset = 0;
+    qint64 m_size = 0;
+    qint64 m_modified = 0;
+    qint64 m_changed = 0;
+};
+
 } // namespace pekarun

@@ -114,6 +114,11 @@ void appendUnitsOf(QByteArrayView utf8Text, AppendUnit appendUnit)
 
 } // namespace
 
+bool Utf16File::startsWithMark(QByteArrayView fileBytes)
+{
+    return fileBytes.startsWith(LittleEndianMark) || fileBytes.startsWith(BigEndianMark);
+}
+
 std::optional<Utf16File> Utf16File::of(QByteArrayView fileBytes)
 {
     if (fileBytes.startsWith(LittleEndianMark))

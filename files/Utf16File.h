@@ -17,7 +17,9 @@ namespace pekarun {
 class Utf16File
 {
 public:
-    /// Nothing unless the bytes start with a UTF-16 byte-order mark (either byte order).
+    /// Whether the bytes start with a UTF-16 byte-order mark (either byte order).
+    static bool startsWithMark(QByteArrayView fileBytes);
+    /// Nothing unless the bytes start with a UTF-16 byte-order mark.
     static std::optional<Utf16File> of(QByteArrayView fileBytes);
 
     /// Text as the file holds it: UTF-8 in which a lone surrogate is a three-byte

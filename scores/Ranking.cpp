@@ -72,44 +72,42 @@ int EntryRanking(const QString &dataFile, AnswerStyle style, const QString &name
     const QString title = RankTitle(score);
     int place = TablePlaces;
     // One change of the file: the place is found on the file as it is in this
-    // writer's turn, and a failure at any step leaves no row moved or doubled.
-    ScoreFile(dataFile).Edit([&](ScoreFile &file) {
-        // Every row is read before any is written, and no row is read after its own
-        // section is written, so one pass over a large file finds the lines of both.
-        std::vector<ScoreFile::KeyName> keys;
+    // writer's turn, and a failure at any step leaves no row moved or doubled. Every
+    // row is read before any is written, and no row is read after its own section is
+    // written, so one pass over a large file finds the lines of both.
+    std::vector<ScoreFile::KeyName> keys;
+    for (int n = 1; n <= TablePlaces; ++n) {
+        for (const QString &key : {NameKey, RankKey, ScoreKey, TimeKey})
+            keys.push_back({section(style, n), key});
+    }
+    ScoreFile(dataFile).ReadAndWriteStrings(keys, [&](const std::vector<std::optional<QString>> &read) {
+        auto stringAt = [&](int n, int key) { return read[std::size_t(4 * (n - 1) + key)].value_or(MissingText); };
+        auto integerAt = [&](int n, int key) {
+            return integerFromText(read[std::size_t(4 * (n - 1) + key)].value_or(QString())).value_or(0);
+        };
+
         for (int n = 1; n <= TablePlaces; ++n) {
-            for (const QString &key : {NameKey, RankKey, ScoreKey, TimeKey})
-                keys.push_back({section(style, n), key});
+            if (integerAt(n, 2) < score) {
+                place = n;
+                break;
+            }
         }
-        file.ReadAndWriteStrings(keys, [&](const std::vector<std::optional<QString>> &read) {
-            auto stringAt = [&](int n, int key) { return read[std::size_t(4 * (n - 1) + key)].value_or(MissingText); };
-            auto integerAt = [&](int n, int key) {
-                return integerFromText(read[std::size_t(4 * (n - 1) + key)].value_or(QString())).value_or(0);
-            };
 
-            for (int n = 1; n <= TablePlaces; ++n) {
-                if (integerAt(n, 2) < score) {
-                    place = n;
-                    break;
-                }
-            }
+        std::vector<ScoreFile::Setting> settings;
+        for (int n = TablePlaces - 1; n >= place; --n) {
+            const QString to = section(style, n + 1);
+            settings.push_back({to, NameKey, stringAt(n, 0)});
+            settings.push_back({to, RankKey, stringAt(n, 1)});
+            settings.push_back({to, ScoreKey, QString::number(integerAt(n, 2))});
+            settings.push_back({to, TimeKey, QString::number(integerAt(n, 3))});
+        }
 
-            std::vector<ScoreFile::Setting> settings;
-            for (int n = TablePlaces - 1; n >= place; --n) {
-                const QString to = section(style, n + 1);
-                settings.push_back({to, NameKey, stringAt(n, 0)});
-                settings.push_back({to, RankKey, stringAt(n, 1)});
-                settings.push_back({to, ScoreKey, QString::number(integerAt(n, 2))});
-                settings.push_back({to, TimeKey, QString::number(integerAt(n, 3))});
-            }
-
-            const QString entry = section(style, place);
-            settings.push_back({entry, NameKey, name});
-            settings.push_back({entry, RankKey, title});
-            settings.push_back({entry, ScoreKey, QString::number(score)});
-            settings.push_back({entry, TimeKey, QString::number(time)});
-            return settings;
-        });
+        const QString entry = section(style, place);
+        settings.push_back({entry, NameKey, name});
+        settings.push_back({entry, RankKey, title});
+        settings.push_back({entry, ScoreKey, QString::number(score)});
+        settings.push_back({entry, TimeKey, QString::number(time)});
+        return settings;
     });
     return place;
 }

@@ -31,21 +31,20 @@ QString valueOf(const IniText &ini, const QString &section, const QString &key, 
     return value ? decodeFileText(*value, ini.encoding()) : def;
 }
 
-// The two places where the file's bytes cross to and from the disk.
-ReadResult readStoredBytes(const QString &path, QByteArray &bytes)
+ReadResult readStoredBytes(OpenedRegularFile &file, QByteArray &bytes)
 {
     // The reader fills the buffer it is given when it is large enough.
-    const qint64 size = QFileInfo(path).size();
-    if (size > bytes.capacity() && size <= MaxScoreFileBytes) {
+    if (file.result() == ReadResult::Read && file.size() > bytes.capacity()) {
         bytes = QByteArray();
-        reserveForLargeText(bytes, qsizetype(size));
+        reserveForLargeText(bytes, qsizetype(file.size()));
     }
-    return readRegularFile(path, bytes);
+    return file.readAll(bytes);
 }
 
-bool writeStoredBytes(const QString &target, const QByteArray &bytes)
+ReadResult readStoredBytes(const QString &path, QByteArray &bytes)
 {
-    return replaceFileContents(target, bytes);
+    OpenedRegularFile file(path);
+    return readStoredBytes(file, bytes);
 }
 
 // The file's bytes of each key name; names holds them for the views.
@@ -151,7 +150,7 @@ void ScoreFile::WriteString(const QString &section, const QString &key, const QS
     if (breaksLines(section) || breaksLines(key) || breaksLines(value))
         throw EIniFileException(m_dataFile);
     if (!m_copy)
-        return Edit([&](ScoreFile &copy) { copy.WriteString(section, key, value); });
+        return WriteStrings({Setting{section, key, value}});
 
     const IniText &ini = m_copy->text;
     const FileEncoding encoding = ini.encoding();
@@ -171,8 +170,12 @@ void ScoreFile::WriteStrings(const std::vector<Setting> &settings)
         throw EIniFileException(m_dataFile);
     if (settings.empty())
         return;
-    if (!m_copy)
-        return Edit([&](ScoreFile &copy) { copy.WriteStrings(settings); });
+    if (!m_copy) {
+        std::vector<KeyName> keys;
+        for (const Setting &setting : settings)
+            keys.push_back(KeyName{setting.section, setting.key});
+        return ReadAndWriteStrings(keys, [&](const std::vector<std::optional<QString>> &) { return settings; });
+    }
 
     std::vector<QByteArray> parts;
     m_copy->text = m_copy->text.withValues(encodedSettings(settings, m_copy->text.encoding(), parts));
@@ -181,8 +184,13 @@ void ScoreFile::WriteStrings(const std::vector<Setting> &settings)
 
 void ScoreFile::ReadAndWriteStrings(const std::vector<KeyName> &keys, const SettingsFor &settingsFor)
 {
-    if (!m_copy)
-        return Edit([&](ScoreFile &copy) { copy.ReadAndWriteStrings(keys, settingsFor); });
+    if (!m_copy) {
+        return inWriterTurn([&](const QString &target) {
+            OpenedRegularFile file(target);
+            if (file.result() != ReadResult::Read || !editAsRead(file, target, keys, settingsFor))
+                editInMemory(file, target, [&](ScoreFile &copy) { copy.ReadAndWriteStrings(keys, settingsFor); });
+        });
+    }
     if (!m_copy->exists) {
         // Nothing to read: every key reads as missing.
         WriteStrings(settingsFor(std::vector<std::optional<QString>>(keys.size())));
@@ -218,26 +226,30 @@ void ScoreFile::Edit(const std::function<void(ScoreFile &copy)> &edit)
 {
     if (m_copy)
         return edit(*this);
+    inWriterTurn([&](const QString &target) {
+        OpenedRegularFile file(target);
+        editInMemory(file, target, edit);
+    });
+}
 
-    const std::optional<QString> found = linkTarget(m_dataFile);
-    if (!found)
+void ScoreFile::inWriterTurn(const std::function<void(const QString &target)> &work) const
+{
+    const std::optional<QString> target = linkTarget(m_dataFile);
+    if (!target)
         throw EIniFileException(m_dataFile);
-    const QString &target = *found;
-    const WriterLock lock(QFileInfo(target).path(), WriterPatience);
+    const WriterLock lock(QFileInfo(*target).path(), WriterPatience);
     if (!lock.held())
         throw EIniFileException(m_dataFile);
+    work(*target);
+}
+
+void ScoreFile::editInMemory(OpenedRegularFile &file, const QString &target,
+                             const std::function<void(ScoreFile &copy)> &edit) const
+{
+    const bool exists = file.result() == ReadResult::Read;
     QByteArray bytes;
-    bool exists = false;
-    switch (readStoredBytes(target, bytes)) {
-    case ReadResult::Read:
-        exists = true;
-        break;
-    case ReadResult::Missing:
-        bytes.clear();
-        break;
-    case ReadResult::Refused:
+    if (file.result() == ReadResult::Refused || (exists && readStoredBytes(file, bytes) != ReadResult::Read))
         throw EIniFileException(m_dataFile);
-    }
     ScoreFile copy(m_dataFile);
     copy.m_copy.emplace(Copy{IniText(bytes), exists});
 
@@ -248,8 +260,51 @@ void ScoreFile::Edit(const std::function<void(ScoreFile &copy)> &edit)
     if (exists && edited == bytes)
         return;
     // The reader would refuse the file, and both tables would be lost with it.
-    if (edited.size() > MaxScoreFileBytes || !writeStoredBytes(target, edited))
+    const FileContents contents(edited, exists ? &file : nullptr);
+    if (edited.size() > MaxScoreFileBytes || !replaceFileContents(target, contents))
         throw EIniFileException(m_dataFile);
+}
+
+bool ScoreFile::editAsRead(OpenedRegularFile &file, const QString &target, const std::vector<KeyName> &keys,
+                           const SettingsFor &settingsFor) const
+{
+    IniText::Stream text([&](char *into, qsizetype size) {
+        const qsizetype got = file.read(into, size);
+        if (got < 0)
+            throw EIniFileException(m_dataFile);
+        return got;
+    });
+    if (!text.encoding())
+        return false;
+    const FileEncoding encoding = *text.encoding();
+    std::vector<QByteArray> names;
+    std::vector<QByteArray> parts;
+    std::vector<Setting> settings;
+    const std::optional<std::vector<IniText::Change>> changes
+        = text.changesFrom(encodedKeys(keys, encoding, names), [&](const std::vector<std::optional<QByteArray>> &read) {
+              settings = settingsFor(decodedValues(read, encoding));
+              if (anyBreaksLines(settings))
+                  throw EIniFileException(m_dataFile);
+              return encodedSettings(settings, encoding, parts);
+          });
+    if (!changes) {
+        editInMemory(file, target, [&](ScoreFile &copy) { copy.WriteStrings(settings); });
+        return true;
+    }
+    if (changes->empty())
+        return true;
+    FileContents contents(&file);
+    qint64 copied = 0;
+    for (const IniText::Change &change : *changes) {
+        contents.addFromSource(copied, change.begin);
+        contents.add(change.bytes);
+        copied = change.end;
+    }
+    contents.addFromSource(copied, file.size());
+    // The reader would refuse the file, and both tables would be lost with it.
+    if (contents.size() > MaxScoreFileBytes || !replaceFileContents(target, contents))
+        throw EIniFileException(m_dataFile);
+    return true;
 }
 
 } // namespace pekarun

@@ -11,6 +11,8 @@
 
 namespace pekarun {
 
+class OpenedRegularFile;
+
 /// The one error of the score file: a write that could not be made.
 class EIniFileException : public std::runtime_error
 {
@@ -57,15 +59,18 @@ public:
 
     using SettingsFor = std::function<std::vector<Setting>(const std::vector<std::optional<QString>> &values)>;
     /// WriteStrings of what settingsFor makes of ReadStrings of keys, in one reading of
-    /// the text when every key written is one of those read. Throws as WriteStrings does.
+    /// the text when every key written is one of those read. Outside Edit, the file is
+    /// then never held in memory: it is read up to where no later line can matter, and
+    /// the bytes the writes leave are copied by the kernel. Throws as WriteStrings does.
     void ReadAndWriteStrings(const std::vector<KeyName> &keys, const SettingsFor &settingsFor);
 
     /// Makes the reads and writes of edit one change of the file. In the folder's
     /// writer turn, the file is read once into a copy in memory that edit reads and
     /// writes through the ScoreFile it is given, and the copy is written back at once,
     /// unless it is the same. Throws EIniFileException when the file cannot be read
-    /// or written, or when another writer's turn does not end within three seconds;
-    /// the file then keeps its bytes, as it does when edit throws.
+    /// or written, when another writer's turn does not end within three seconds, or
+    /// when another program changes the file before it is written; the file then
+    /// keeps its bytes (or the other program's), as it does when edit throws.
     void Edit(const std::function<void(ScoreFile &copy)> &edit);
 
     /// The file as one reading of it: every look-up on the result reads that
@@ -88,6 +93,15 @@ private:
     };
 
     const IniText *readText() const;
+    // The file at target in its folder's writer turn, the link already followed.
+    void inWriterTurn(const std::function<void(const QString &target)> &work) const;
+    void editInMemory(OpenedRegularFile &file, const QString &target,
+                      const std::function<void(ScoreFile &copy)> &edit) const;
+    // An existing file edited as it is read, never held in memory: the bytes the edit
+    // leaves are copied by the kernel. False, asking nothing of settingsFor, for a
+    // UTF-16 file, which only the whole text converts.
+    bool editAsRead(OpenedRegularFile &file, const QString &target, const std::vector<KeyName> &keys,
+                    const SettingsFor &settingsFor) const;
 
     QString m_dataFile;
     std::optional<Copy> m_copy;              // only in the ScoreFile that Edit hands out

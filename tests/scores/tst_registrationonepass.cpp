@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cstring>
+
 using namespace pekarun;
 using namespace pekarun::test;
 
@@ -80,6 +83,8 @@ QList<std::pair<QString, QByteArray>> generatedFiles()
         {QStringLiteral("code page 932"),
          section("mode11", "name=" + So + Hyo + "\r\nscore=900\r\n") + section("mode12", "name=" + Zo + "]\r\nscore=800\r\n")
              + "[" + So + "]\r\n" + So + "=" + Hyo + "\r\nname=\x81"},
+        {QStringLiteral("a line longer than a piece read"),
+         section("mode12", "name=" + QByteArray(200000, 'n') + "\r\nscore=800\r\n") + section("mode11", row("w1", 900))},
         {QStringLiteral("values with NUL and long"),
          section("mode11", QByteArray("name=a\0b\r\nscore=900\r\n", 22)) + section("mode12", "name=" + QByteArray(3000, 'n') + "\r\nscore=800\r\n")},
         {QStringLiteral("missing sections and keys"),
@@ -139,6 +144,8 @@ private Q_SLOTS:
     void settingsInOneGoAreSettingsInTurn_data();
     void settingsInOneGoAreSettingsInTurn();
     void valuesInOneGoAreValuesOneByOne();
+    void changesReadPieceByPieceAreThoseOfTheWholeText_data();
+    void changesReadPieceByPieceAreThoseOfTheWholeText();
 };
 
 void TestRegistrationOnePass::registrationWritesWhatKeyByKeyWrites_data()
@@ -239,6 +246,70 @@ void TestRegistrationOnePass::valuesInOneGoAreValuesOneByOne()
         QCOMPARE(all.size(), keys.size());
         for (std::size_t index = 0; index < keys.size(); ++index)
             QVERIFY2(all[index] == text.value(keys[index].section, keys[index].key), qPrintable(name));
+    }
+}
+
+void TestRegistrationOnePass::changesReadPieceByPieceAreThoseOfTheWholeText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("piece"); // the most bytes one read gives
+    for (const auto &[name, bytes] : generatedFiles()) {
+        if (name.startsWith(QLatin1String("utf-16")))
+            continue; // converted whole, never read in pieces
+        // Pieces of one and three bytes split every CR LF and every header somewhere.
+        const QList<qsizetype> pieces = bytes.size() > 100000 ? QList<qsizetype>{61, bytes.size()}
+                                                              : QList<qsizetype>{1, 3, 61, bytes.size() + 1};
+        for (const qsizetype piece : pieces)
+            QTest::addRow("%s, pieces of %lld", qPrintable(name), qlonglong(piece)) << bytes << piece;
+    }
+}
+
+// The bytes past the last change are the text's own, whether or not they were read.
+void TestRegistrationOnePass::changesReadPieceByPieceAreThoseOfTheWholeText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, piece);
+    const QList<QByteArray> sections{"mode11", "MODE12", "mode13", "new1", " mode12 ", "a=b"};
+    const QList<QByteArray> keys{"name", "NAME", "score", "extra", " rank ", "k=v"};
+    const QList<QByteArray> values{"", "900", " 900 ", "v", "'q'", So + Hyo};
+    const IniText text(bytes);
+    for (quint32 seed = 0; seed < 40; ++seed) {
+        QRandomGenerator random(seed);
+        const bool plainOnly = seed % 2 == 0;
+        std::vector<IniText::Setting> settings;
+        std::vector<IniText::KeyName> read;
+        for (int n = random.bounded(1, 8); n > 0; --n) {
+            const QByteArray &section = sections[random.bounded(plainOnly ? 4 : int(sections.size()))];
+            const QByteArray &key = keys[random.bounded(plainOnly ? 4 : int(keys.size()))];
+            settings.push_back({section, key, values[random.bounded(int(values.size()))]});
+            if (seed % 4 != 1 || random.bounded(3) != 0)
+                read.push_back({section, key});
+        }
+        const IniText::SettingsFor settingsFor = [&](const std::vector<std::optional<QByteArray>> &found) {
+            [&] { QCOMPARE(found, text.values(read)); }();
+            return settings;
+        };
+        qsizetype at = 0;
+        IniText::Stream stream([&](char *into, qsizetype size) {
+            const qsizetype count = std::min({size, piece, bytes.size() - at});
+            std::memcpy(into, bytes.constData() + at, std::size_t(count));
+            at += count;
+            return count;
+        });
+        const std::optional<std::vector<IniText::Change>> changes = stream.changesFrom(read, settingsFor);
+        // As a registration's settings: plain names, every key written read first.
+        QVERIFY(changes || !plainOnly);
+        if (!changes)
+            continue;
+        QByteArray edited;
+        qsizetype copied = 0;
+        for (const IniText::Change &change : *changes) {
+            QVERIFY(change.begin >= copied && change.end >= change.begin && change.end <= bytes.size());
+            edited += bytes.mid(copied, change.begin - copied) + change.bytes;
+            copied = change.end;
+        }
+        edited += bytes.sliced(copied);
+        QCOMPARE(edited, text.withValuesFrom(read, settingsFor).bytes());
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <unistd.h>
 
@@ -41,6 +43,8 @@ private Q_SLOTS:
     void writeThatWouldPassTheSizeLimitIsRefused();
     void inPlaceWriteWorksWhereTheFileSystemCannotReserveRoom_data();
     void inPlaceWriteWorksWhereTheFileSystemCannotReserveRoom();
+    void fileAnotherProgramChangesDuringTheWriteIsLeftAsItLeftIt_data();
+    void fileAnotherProgramChangesDuringTheWriteIsLeftAsItLeftIt();
 
 private:
     QString dataFile() const { return m_dir->filePath(QStringLiteral("Data.dat")); }
@@ -502,6 +506,67 @@ void TestScoreFileWrite::inPlaceWriteWorksWhereTheFileSystemCannotReserveRoom()
     QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("after.dat"))),
              QByteArray("[mode11]\r\nname=" + value.toLatin1() + "\r\nscore=100\r\n"));
     QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("listing"))), QByteArray("Data.dat\nother.dat\n"));
+}
+
+void TestScoreFileWrite::fileAnotherProgramChangesDuringTheWriteIsLeftAsItLeftIt_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("change");
+
+    // A Windows file is edited as it is read, a UTF-16 one as a whole copy in memory.
+    for (const char *fixture : {"windows-data.dat", "utf16le-data.dat"}) {
+        for (const char *change : {"rewritten in place", "cut shorter", "grown", "replaced by another file"})
+            QTest::addRow("%s, %s", fixture, change) << fixture << change;
+    }
+}
+
+// Another program, which takes no writer's turn, must lose nothing, nor see its bytes
+// mixed with the registration's.
+void TestScoreFileWrite::fileAnotherProgramChangesDuringTheWriteIsLeftAsItLeftIt()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, change);
+
+    const QByteArray before = fileBytes(QStringLiteral(FIXTURES_DIR "/") + fixture);
+    QVERIFY(!before.isEmpty());
+    writeFileBytes(dataFile(), before);
+    // Timestamps may be as coarse as a clock tick: an older one shows a rewrite at once.
+    QFile old(dataFile());
+    QVERIFY(old.open(QIODevice::ReadWrite));
+    QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    old.close();
+
+    QByteArray theirs = before;
+    const auto changeAsAnotherProgram = [&] {
+        if (change == QLatin1String("rewritten in place"))
+            std::reverse(theirs.begin() + 2, theirs.end());
+        else if (change == QLatin1String("cut shorter"))
+            theirs.chop(theirs.size() / 2);
+        else
+            theirs += QByteArray(theirs.size(), ';');
+        const bool renamed = change == QLatin1String("replaced by another file");
+        const QString path = renamed ? dataFile() + QStringLiteral(".new") : dataFile();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QCOMPARE(file.write(theirs), theirs.size());
+        file.close();
+        if (renamed)
+            QCOMPARE(std::rename(QFile::encodeName(path).constData(), QFile::encodeName(dataFile()).constData()), 0);
+    };
+    ScoreFile file(dataFile());
+    try {
+        file.ReadAndWriteStrings({{QStringLiteral("mode11"), QStringLiteral("name")}},
+                                 [&](const std::vector<std::optional<QString>> &) {
+                                     changeAsAnotherProgram();
+                                     return std::vector<ScoreFile::Setting>{
+                                         {QStringLiteral("mode11"), QStringLiteral("name"), QStringLiteral("mine")}};
+                                 });
+        QFAIL("the write was made");
+    } catch (const EIniFileException &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), writeFailedMessage(dataFile()));
+    }
+    QCOMPARE(fileBytes(dataFile()), theirs);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("Data.dat")});
 }
 
 QTEST_GUILESS_MAIN(TestScoreFileWrite)
