@@ -2,7 +2,8 @@
 // decade of play: each figure a ratio to its anchor measured in the same run.
 //   bench_scale history DIR        histories of 0, 365, 3,650 and 36,500 games in DIR (made once, through store)
 //   bench_scale memory FILE new|old  peak memory growth of the "all days" figures, one way
-//   bench_scale scores DIR         registrations and end-of-game checks on small, medium and near-limit files
+//   bench_scale scores DIR         registrations and end-of-game checks on small, medium and near-limit files,
+//                                  the ranking table before or after the sections the game does not know
 #include "FileReplacement.h"
 #include "HistoryDays.h"
 #include "HistoryModule.h"
@@ -177,44 +178,57 @@ int benchMemory(const QString &file, bool now)
     return 0;
 }
 
-QByteArray scoreFileOf(qsizetype size)
+// The ten ranking sections and sections the game does not know, as another program
+// could leave them: before them, or after them, where a registration reads every line.
+QByteArray scoreFileOf(qsizetype size, bool tableLast)
 {
-    QByteArray bytes;
+    QByteArray table;
     for (int place = 1; place <= 5; ++place) {
         for (const char *mode : {"mode1", "mode2"})
-            bytes += QByteArray("[") + mode + QByteArray::number(place) + "]\r\nname=Player\r\nrank=B\r\nscore="
+            table += QByteArray("[") + mode + QByteArray::number(place) + "]\r\nname=Player\r\nrank=B\r\nscore="
                 + QByteArray::number(3000 - place * 100) + "\r\ntime=100\r\n";
     }
-    // Sections the game does not know, as another program could leave them.
-    for (int n = 0; bytes.size() < size; ++n)
-        bytes += "[other" + QByteArray::number(n) + "]\r\nkey=" + QByteArray(40, 'x') + "\r\n";
-    return bytes;
+    QByteArray others;
+    for (int n = 0; table.size() + others.size() < size; ++n)
+        others += "[other" + QByteArray::number(n) + "]\r\nkey=" + QByteArray(40, 'x') + "\r\n";
+    return tableLast ? others + table : table + others;
+}
+
+void plainReplace(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        qFatal("cannot write %s", qPrintable(path));
 }
 
 int benchScores(const QString &dir)
 {
     const QList<std::pair<const char *, qsizetype>> sizes{{"1 KiB", 1024}, {"1 MiB", 1 << 20}, {"63 MiB", qsizetype(63) << 20}};
-    std::printf("score file, median of %d alternated runs, ratio to a plain replace / read of a file of the same size\n", Runs);
+    std::printf("score file, median of %d alternated runs, ratio to a plain replace (QSaveFile) / read of a file of the "
+                "same size\n", Runs);
     for (const auto &[name, size] : sizes) {
-        const QByteArray bytes = scoreFileOf(size);
-        const QString path = dir + QStringLiteral("/Data.dat");
-        const QString plain = dir + QStringLiteral("/plain.dat");
-        QList<double> entry, replace, checks, read;
-        for (int run = 0; run < Runs; ++run) {
-            replaceFileContents(path, bytes);
-            entry << msOf([&] { EntryRanking(path, AnswerStyle::Words, QStringLiteral("ベンチ"), 2950, 60); });
-            replace << msOf([&] { replaceFileContents(plain, bytes); });
-            checks << msOf([&] { Qualifies(path, AnswerStyle::Words, 2950), AdvancedUnlocked(path); });
-            read << msOf([&] {
-                QFile file(plain);
-                file.open(QIODevice::ReadOnly);
-                file.readAll();
-            });
+        for (const bool tableLast : {false, true}) {
+            const QByteArray bytes = scoreFileOf(size, tableLast);
+            const QString path = dir + QStringLiteral("/Data.dat");
+            const QString plain = dir + QStringLiteral("/plain.dat");
+            QList<double> entry, replace, checks, read;
+            for (int run = 0; run < Runs; ++run) {
+                replaceFileContents(path, bytes);
+                entry << msOf([&] { EntryRanking(path, AnswerStyle::Words, QStringLiteral("ベンチ"), 2950, 60); });
+                replace << msOf([&] { plainReplace(plain, bytes); });
+                checks << msOf([&] { Qualifies(path, AnswerStyle::Words, 2950), AdvancedUnlocked(path); });
+                read << msOf([&] {
+                    QFile file(plain);
+                    file.open(QIODevice::ReadOnly);
+                    file.readAll();
+                });
+            }
+            std::printf("%-7s %-11s registration %6.2f replaces (%8.2f ms)  end-of-game checks %6.2f reads (%8.2f ms)\n", name,
+                        tableLast ? "table last" : "table first", median(entry) / median(replace), median(entry),
+                        median(checks) / median(read), median(checks));
+            QFile::remove(path);
+            QFile::remove(plain);
         }
-        std::printf("%-7s registration %6.2f replaces (%8.2f ms)  end-of-game checks %6.2f reads (%8.2f ms)\n", name,
-                    median(entry) / median(replace), median(entry), median(checks) / median(read), median(checks));
-        QFile::remove(path);
-        QFile::remove(plain);
     }
     return 0;
 }
