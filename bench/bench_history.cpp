@@ -21,7 +21,7 @@ StoredGame drawnGame(int number, QRandomGenerator &random)
 {
     StoredGame game;
     game.startedUtc = QDateTime::currentDateTimeUtc();
-    game.style = AnswerStyle::Words;
+    game.record.style = AnswerStyle::Words;
     game.record.number = number;
     game.record.outcome = GameOutcome::Finished;
     for (int question = 1; question <= QuizGame::QuestionsPerGame; ++question) {

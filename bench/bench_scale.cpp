@@ -36,7 +36,7 @@ StoredGame drawnGame(int number, const QDateTime &started, QRandomGenerator &ran
 {
     StoredGame game;
     game.startedUtc = started;
-    game.style = number % 2 ? AnswerStyle::Words : AnswerStyle::Swatches;
+    game.record.style = number % 2 ? AnswerStyle::Words : AnswerStyle::Swatches;
     game.record.number = number;
     game.record.outcome = number % 13 ? GameOutcome::Finished : GameOutcome::Stopped;
     for (int question = 1; question <= QuizGame::QuestionsPerGame; ++question) {
@@ -87,7 +87,7 @@ double median(QList<double> values)
 /// The history page's days of a range, the way it read them before: every game, then their days.
 QList<DaySummary> daysReadingEveryGame(GameHistory &history, QDate from)
 {
-    QList<DaySummary> days = summarizeDays(history.games(), QTimeZone::utc());
+    QList<DaySummary> days = summarizeDays(history.games(), QTimeZone::utc(), AnswerStyle::Words);
     days.removeIf([from](const DaySummary &day) { return from.isValid() && day.day < from; });
     return days;
 }
@@ -117,7 +117,7 @@ int benchHistory(const QString &dir)
             std::unique_ptr<GameHistory> history = openGameHistory(historyFile(dir, games));
             for (int r = 0; r < ranges.size(); ++r) {
                 const QDate from = ranges[r].second ? Today.addDays(1 - ranges[r].second) : QDate();
-                times[games][r][0] << msOf([&] { history->dayFigures(from, QDate(), QTimeZone::utc()); });
+                times[games][r][0] << msOf([&] { history->dayFigures(from, QDate(), QTimeZone::utc(), AnswerStyle::Words); });
                 if (games <= 3650 || run < 3)
                     times[games][r][1] << msOf([&] { daysReadingEveryGame(*history, from); });
             }
@@ -168,9 +168,9 @@ int benchHistory(const QString &dir)
 int benchMemory(const QString &file, bool now)
 {
     std::unique_ptr<GameHistory> history = openGameHistory(file);
-    history->dayFigures(Today, QDate(), QTimeZone::utc()); // the module and the driver in place
+    history->dayFigures(Today, QDate(), QTimeZone::utc(), AnswerStyle::Words); // the module and the driver in place
     const qint64 before = statusKiB("VmRSS:");
-    const qint64 days = now ? history->dayFigures(QDate(), QDate(), QTimeZone::utc()).size()
+    const qint64 days = now ? history->dayFigures(QDate(), QDate(), QTimeZone::utc(), AnswerStyle::Words).size()
                             : daysReadingEveryGame(*history, QDate()).size();
     const qint64 peak = statusKiB("VmHWM:");
     std::printf("%s: %lld days, resident before %lld KiB, peak %lld KiB, ratio %.3f\n", now ? "by range" : "every game",

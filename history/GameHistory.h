@@ -1,7 +1,8 @@
 #pragma once
 
 #include "AnswerLog.h"
-#include "Ranking.h"
+#include "SessionInfo.h"
+#include "Trial.h"
 
 #include <QDateTime>
 #include <QList>
@@ -19,10 +20,16 @@ struct DaySummary;
 /// A game as the history keeps it.
 struct StoredGame {
     QDateTime startedUtc;
-    /// Empty for games kept before the style was recorded.
-    std::optional<AnswerStyle> style;
     /// Its number is the game's number within the run that played it.
     GameRecord record;
+};
+
+/// A measurement session as the history keeps it: everything its trials file holds.
+struct StoredSession {
+    SessionInfo info;
+    bool stopped = false;
+    /// Practice and analysed trials, in the order done.
+    QList<TrialOutcome> outcomes;
 };
 
 struct HistoryState {
@@ -47,20 +54,25 @@ public:
     /// Writes the game and its answers in one transaction; false when they
     /// were not written, and state() says why.
     virtual bool store(const StoredGame &game) = 0;
+    virtual bool storeSession(const StoredSession &session) = 0;
     /// Hands every stored game, with its answers, to visit one at a time in
     /// the order they started, until visit returns false; false when the
     /// history could not be read to the end or visit stopped it.
     virtual bool forEachGame(const std::function<bool(const StoredGame &game)> &visit) = 0;
+    /// The same for the measurement sessions that started at fromUtc or later
+    /// (every one when it is null).
+    virtual bool forEachSession(const QDateTime &fromUtc, const std::function<bool(const StoredSession &session)> &visit) = 0;
     /// Every stored game in the order they started, with their answers: all of
     /// them in memory at once, for small histories and tests.
     QList<StoredGame> games();
     /// How many games are stored, finished or not.
     virtual qint64 gameCount() = 0;
     /// The figures of each day from from to to (either open when null) that has
-    /// a finished game, oldest first, as summarizeDays gives them, read from
-    /// those days' games only and never holding more than one day's times.
-    virtual QList<DaySummary> dayFigures(QDate from, QDate to, const QTimeZone &zone) = 0;
-    /// Deletes every game and leaves none of their bytes in the file.
+    /// a finished game played in style, oldest first, as summarizeDays gives
+    /// them, never holding more than one day's times; an empty style stands
+    /// for the games kept before styles were recorded. Styles are never pooled.
+    virtual QList<DaySummary> dayFigures(QDate from, QDate to, const QTimeZone &zone, std::optional<AnswerStyle> style) = 0;
+    /// Deletes every game and session and leaves none of their bytes in the file.
     virtual bool clear() = 0;
 };
 

@@ -67,11 +67,11 @@ DaySummary DayTally::summary() const
     return day;
 }
 
-QList<DaySummary> summarizeDays(const QList<StoredGame> &games, const QTimeZone &zone)
+QList<DaySummary> summarizeDays(const QList<StoredGame> &games, const QTimeZone &zone, std::optional<AnswerStyle> style)
 {
     std::map<QDate, DayTally> byDay;
     for (const StoredGame &game : games) {
-        if (game.record.outcome != GameOutcome::Finished)
+        if (game.record.outcome != GameOutcome::Finished || game.record.style != style)
             continue;
         const QDate date = game.startedUtc.toTimeZone(zone).date();
         DayTally &tally = byDay.try_emplace(date, date).first->second;

@@ -34,6 +34,7 @@ public:
 
     QDate day() const { return m_day; }
     void addGame() { ++m_games; }
+    void addGames(int games) { m_games += games; }
     /// Answers that count in the statistics, and the right ones among them.
     void addCounted(bool congruent, int answers, int right);
     /// Answers every statistic leaves out.
@@ -45,6 +46,12 @@ public:
 
     DaySummary summary() const;
 
+    int games() const { return m_games; }
+    int answers(bool congruent) const { return m_answers[congruent]; }
+    int right(bool congruent) const { return m_right[congruent]; }
+    int leftOut() const { return m_leftOut; }
+    const QList<double> &timedRightMs(bool congruent) const { return m_timedRightMs[congruent]; }
+
 private:
     QDate m_day;
     int m_games = 0;
@@ -54,9 +61,9 @@ private:
     std::array<QList<double>, 2> m_timedRightMs;
 };
 
-/// One summary per day with a finished game, oldest first; a game belongs to
-/// the day it started on in zone.
-QList<DaySummary> summarizeDays(const QList<StoredGame> &games, const QTimeZone &zone = QTimeZone::systemTimeZone());
+/// One summary per day with a finished game played in style, oldest first; a
+/// game belongs to the day it started on in zone.
+QList<DaySummary> summarizeDays(const QList<StoredGame> &games, const QTimeZone &zone, std::optional<AnswerStyle> style);
 
 /// The first moment of day in zone, in UTC.
 QDateTime dayStartUtc(QDate day, const QTimeZone &zone);

@@ -17,11 +17,11 @@ GameHistory &HistoryKeeper::history()
     return *m_history;
 }
 
-void HistoryKeeper::keepEndedGames(const AnswerLog &log, AnswerStyle style)
+void HistoryKeeper::keepEndedGames(const AnswerLog &log)
 {
     const QList<GameRecord> &games = log.games();
     for (; m_handedOver < games.size() && games[m_handedOver].outcome != GameOutcome::Playing; ++m_handedOver)
-        m_waiting << StoredGame{games[m_handedOver].startedUtc, style, games[m_handedOver]};
+        m_waiting << StoredGame{games[m_handedOver].startedUtc, games[m_handedOver]};
     storeWaitingGames();
 }
 

@@ -16,16 +16,19 @@ public:
 
     explicit HistoryKeeper(QString path, Opener open = openGameHistory);
 
-    /// Writes every game of log that has ended since the last call, played in
-    /// style, each in one transaction. A game the history could not take
-    /// waits in memory for the next try.
-    void keepEndedGames(const AnswerLog &log, AnswerStyle style);
+    /// Writes every game of log that has ended since the last call, each in
+    /// one transaction. A game the history could not take waits in memory for
+    /// the next try.
+    void keepEndedGames(const AnswerLog &log);
     /// Tries again to write the games that wait, first opening the history
     /// again when it could not be written before.
     void storeWaitingGames();
     qsizetype waitingGames() const { return m_waiting.size(); }
 
     GameHistory &history();
+    /// A second, separate opening of the same history, for a reader on
+    /// another thread (each thread needs its own connection).
+    std::unique_ptr<GameHistory> openAnother() const { return m_open(m_path); }
     /// Closes the history; the next use opens it again.
     void close() { m_history.reset(); }
 

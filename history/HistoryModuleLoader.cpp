@@ -14,9 +14,11 @@ public:
 
     HistoryState state() const override { return m_state; }
     bool store(const StoredGame &) override { return false; }
+    bool storeSession(const StoredSession &) override { return false; }
     bool forEachGame(const std::function<bool(const StoredGame &)> &) override { return false; }
+    bool forEachSession(const QDateTime &, const std::function<bool(const StoredSession &)> &) override { return false; }
     qint64 gameCount() override { return 0; }
-    QList<DaySummary> dayFigures(QDate, QDate, const QTimeZone &) override { return {}; }
+    QList<DaySummary> dayFigures(QDate, QDate, const QTimeZone &, std::optional<AnswerStyle>) override { return {}; }
     bool clear() override { return false; }
 
 private:

@@ -33,19 +33,22 @@ QByteArray answersCsv(const AnswerLog &log)
     return answersCsv(log.games(), {});
 }
 
-QByteArray answersCsv(const QList<GameRecord> &games, const GameColumns &leading)
+QByteArray answersCsv(const QList<GameRecord> &games, const GameColumns &columns)
 {
     // Without the mark, spreadsheet programs on Windows read the words as ANSI text.
     QString text = QStringLiteral("\uFEFF");
     const QString lineEnd = QStringLiteral("\r\n");
-    for (const QString &name : leading.names)
+    for (const QString &name : columns.names)
         text += name + QLatin1Char(',');
     text += QStringLiteral("game,outcome,advanced,question,word,ink,answer,correct,congruent,ticks,reward,reaction_ms,"
-                          "auto_repeat,counted")
-        + lineEnd;
+                          "auto_repeat,counted");
+    for (const QString &name : columns.emptyAfter)
+        text += QLatin1Char(',') + name;
+    text += lineEnd;
+    const QString emptyFields(columns.emptyAfter.size(), QLatin1Char(','));
     for (qsizetype index = 0; index < games.size(); ++index) {
         const GameRecord &game = games[index];
-        const QStringList gameFields = leading.values ? leading.values(index) : QStringList();
+        const QStringList gameFields = columns.values ? columns.values(index) : QStringList();
         for (const AnswerRecord &answer : game.answers) {
             const QStringList fields = gameFields + QStringList{
                 QString::number(game.number),
@@ -63,7 +66,7 @@ QByteArray answersCsv(const QList<GameRecord> &games, const GameColumns &leading
                 flag(answer.autoRepeat),
                 flag(countsInStatistics(answer)),
             };
-            text += fields.join(QLatin1Char(',')) + lineEnd;
+            text += fields.join(QLatin1Char(',')) + emptyFields + lineEnd;
         }
     }
     return text.toUtf8();

@@ -17,13 +17,15 @@ namespace pekarun {
 QByteArray answersCsv(const AnswerLog &log);
 
 /// Columns put before the answer columns: their names, and their values for
-/// the game at an index of the games given.
+/// the game at an index of the games given; and columns after them that games
+/// leave empty, for other rows of the same file.
 struct GameColumns {
     QStringList names;
     std::function<QStringList(qsizetype game)> values;
+    QStringList emptyAfter;
 };
 
-/// The same for any games, each row led by its game's values of leading.
-QByteArray answersCsv(const QList<GameRecord> &games, const GameColumns &leading);
+/// The same for any games, each row with its game's values of columns.
+QByteArray answersCsv(const QList<GameRecord> &games, const GameColumns &columns);
 
 } // namespace pekarun

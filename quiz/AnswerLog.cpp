@@ -1,12 +1,17 @@
 #include "AnswerLog.h"
 
+#include <QUuid>
+
 namespace pekarun {
 
-void AnswerLog::beginGame(bool advanced)
+void AnswerLog::beginGame(bool advanced, AnswerStyle style, InkPalette palette)
 {
     GameRecord game;
+    game.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     game.number = int(m_games.size()) + 1;
     game.advanced = advanced;
+    game.style = style;
+    game.palette = palette;
     game.startedUtc = QDateTime::currentDateTimeUtc();
     m_games << game;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnswerStyle.h"
 #include "QuizColors.h"
 
 #include <QDateTime>
@@ -31,9 +32,14 @@ struct AnswerRecord {
 enum class GameOutcome { Playing, Finished, Stopped };
 
 struct GameRecord {
+    /// A UUID, unique across runs and machines, so merged exports keep games apart.
+    QString id;
     int number = 0; ///< 1 for the first game since the program started
     QDateTime startedUtc;
     bool advanced = false;
+    /// Empty for games kept before these were recorded.
+    std::optional<AnswerStyle> style;
+    std::optional<InkPalette> palette;
     GameOutcome outcome = GameOutcome::Playing;
     QList<AnswerRecord> answers;
 };
@@ -43,7 +49,7 @@ struct GameRecord {
 class AnswerLog
 {
 public:
-    void beginGame(bool advanced);
+    void beginGame(bool advanced, AnswerStyle style, InkPalette palette);
     /// Adds to the game begun last; ignored before any game.
     void add(const AnswerRecord &answer);
     /// Closes the game begun last if it is still playing.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnswerStyle.h"
 #include "QuizColors.h"
 
 #include <QString>
@@ -35,6 +36,10 @@ public:
     virtual void gameOverHandOver() = 0;
     /// Shows the advanced-mode box once the rankings unlock it.
     virtual void unlockCheck() = 0;
+
+    /// How the game being started is answered and drawn, for its record.
+    virtual AnswerStyle answerStyle() const = 0;
+    virtual InkPalette inkPalette() = 0;
 };
 
 } // namespace pekarun

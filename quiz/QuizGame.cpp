@@ -25,7 +25,7 @@ void QuizGame::Start(bool advanced)
     m_playTime = 0;
     m_score = 0;
     m_ansTime = 0;
-    m_log.beginGame(m_advanced);
+    m_log.beginGame(m_advanced, m_display.answerStyle(), m_display.inkPalette());
     m_display.showRunningLook();
     m_display.startTimer();
     NewQuestion();

@@ -7,6 +7,7 @@
 #include "HistoryCsv.h"
 #include "HistoryKeeper.h"
 #include "ResultsParts.h"
+#include "SessionSummary.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -15,12 +16,40 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QtConcurrentRun>
 
 namespace pekarun {
 
 namespace {
 
 constexpr int RangeDays[] = {7, 30, 0}; // 0: every day
+
+std::optional<AnswerStyle> styleOf(HistoryView::Kind kind)
+{
+    for (const AnswerStyle style : {AnswerStyle::Words, AnswerStyle::Swatches}) {
+        if (HistoryView::gamesOf(style) == kind)
+            return style;
+    }
+    return std::nullopt;
+}
+
+const QStringList DayHeadings = {QStringLiteral("日付"),         QStringLiteral("ゲーム"),       QStringLiteral("干渉効果"),
+                                 QStringLiteral("95%区間"),      QStringLiteral("正解の中央値"), QStringLiteral("正解率")};
+const QStringList SessionHeadings = {QStringLiteral("開始"),    QStringLiteral("参加者・回"),   QStringLiteral("干渉効果"),
+                                     QStringLiteral("95%区間"), QStringLiteral("正解の中央値"), QStringLiteral("正解率")};
+
+/// A session's incongruent − congruent effect in the form the chart draws.
+EffectSummary chartEffect(const SessionSummary &summary)
+{
+    EffectSummary effect;
+    for (const ConditionEffect &compared : summary.effects) {
+        if (compared.compared == Condition::Incongruent && compared.baseline == Condition::Congruent && compared.difference) {
+            effect.effectMs = compared.difference->effectMs;
+            effect.effectIntervalMs = compared.difference->intervalMs;
+        }
+    }
+    return effect;
+}
 
 /// A day without an effect says how many timed right answers it lacks.
 QString tooFew(const EffectSummary &effect)
@@ -31,7 +60,7 @@ QString tooFew(const EffectSummary &effect)
 
 } // namespace
 
-HistoryView::HistoryView(QWidget *parent, HistoryKeeper *keeper, QDate today, const QTimeZone &zone)
+HistoryView::HistoryView(QWidget *parent, HistoryKeeper *keeper, QDate today, const QTimeZone &zone, Kind shownFirst)
     : QWidget(parent)
     , m_keeper(keeper)
     , m_today(today)
@@ -45,11 +74,26 @@ HistoryView::HistoryView(QWidget *parent, HistoryKeeper *keeper, QDate today, co
     m_rangeBox = new QComboBox;
     m_rangeBox->setObjectName(QStringLiteral("rangeBox"));
     m_rangeBox->addItems({QStringLiteral("直近7日"), QStringLiteral("直近30日"), QStringLiteral("すべての日")});
+    QLabel *kindLabel = plainLabel(QString(), "kindLabel");
+    kindLabel->setText(QStringLiteral("種類 ："));
+    m_kindBox = new QComboBox;
+    m_kindBox->setObjectName(QStringLiteral("kindBox"));
+    // In the order of Kind: the answer styles are the main window's.
+    m_kindBox->addItems({QStringLiteral("ゲーム（文字）"), QStringLiteral("ゲーム（色）"),
+                         QStringLiteral("ゲーム（答え方の記録なし）"), QStringLiteral("測定")});
+    m_kindBox->setCurrentIndex(int(shownFirst));
     m_totalLabel = plainLabel(QString(), "totalLabel");
+    m_loadingLabel = plainLabel(QStringLiteral("読み込み中…"), "loadingLabel");
+    m_loadingLabel->setVisible(false);
     rangeRow->addWidget(rangeLabel);
     rangeRow->addWidget(m_rangeBox);
     rangeRow->addSpacing(16);
+    rangeRow->addWidget(kindLabel);
+    rangeRow->addWidget(m_kindBox);
+    rangeRow->addSpacing(16);
     rangeRow->addWidget(m_totalLabel);
+    rangeRow->addSpacing(16);
+    rangeRow->addWidget(m_loadingLabel);
     rangeRow->addStretch();
 
     m_stateLabel = plainLabel(QString(), "stateLabel");
@@ -67,8 +111,7 @@ HistoryView::HistoryView(QWidget *parent, HistoryKeeper *keeper, QDate today, co
     m_daysTable->setSelectionMode(QAbstractItemView::NoSelection);
     m_daysTable->setFocusPolicy(Qt::NoFocus);
     m_daysTable->setWordWrap(false);
-    m_daysTable->setHorizontalHeaderLabels({QStringLiteral("日付"), QStringLiteral("ゲーム"), QStringLiteral("干渉効果"),
-                                            QStringLiteral("95%区間"), QStringLiteral("正解の中央値"), QStringLiteral("正解率")});
+    m_daysTable->setHorizontalHeaderLabels(DayHeadings);
     m_daysTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_daysTable->horizontalHeader()->setFont(designFont(12));
     m_daysTable->verticalHeader()->hide();
@@ -76,8 +119,9 @@ HistoryView::HistoryView(QWidget *parent, HistoryKeeper *keeper, QDate today, co
 
     QLabel *legend = plainLabel(QString(), "legendLabel");
     legend->setWordWrap(true);
-    legend->setText(QStringLiteral("●と縦線：その日の干渉効果（終えたゲームをまとめたもの）と95%区間。"
-                                   "×：一致・不一致それぞれ時間のある正解が%1問に満たない日。")
+    legend->setText(QStringLiteral("●と縦線：その日の干渉効果（終えたゲームをまとめたもの）、測定ではその回の干渉効果と、"
+                                   "95%区間。×：一致・不一致それぞれ時間のある正解が%1問に満たない日や回。"
+                                   "答え方のちがうゲームと測定は、まとめません。")
                         .arg(MinTimedRightAnswers));
 
     m_historySaveButton = new QPushButton(QStringLiteral("履歴を CSV に保存"));
@@ -100,12 +144,38 @@ HistoryView::HistoryView(QWidget *parent, HistoryKeeper *keeper, QDate today, co
     layout->addLayout(buttonRow);
 
     m_rangeBox->setEnabled(false);
+    m_kindBox->setEnabled(false);
     m_historySaveButton->setEnabled(false);
     m_clearHistoryButton->setEnabled(false);
-    connect(m_rangeBox, &QComboBox::currentIndexChanged, this, &HistoryView::showRange);
+    connect(m_rangeBox, &QComboBox::currentIndexChanged, this, &HistoryView::showChoice);
+    connect(m_kindBox, &QComboBox::currentIndexChanged, this, &HistoryView::showChoice);
+    connect(&m_reading, &QFutureWatcher<PageFigures>::finished, this, &HistoryView::figuresRead);
     // Only games of this run wait, so a game has ended and the history was opened before.
     if (m_keeper)
         m_keeper->storeWaitingGames();
+}
+
+HistoryView::~HistoryView()
+{
+    // The reader uses the keeper's opener and its own connection: it ends first.
+    m_reading.waitForFinished();
+}
+
+HistoryView::Kind HistoryView::gamesOf(std::optional<AnswerStyle> style)
+{
+    if (!style)
+        return Kind::UnrecordedStyleGames;
+    return *style == AnswerStyle::Words ? Kind::WordsGames : Kind::SwatchesGames;
+}
+
+bool HistoryView::isLoading() const
+{
+    return m_readingChoice.has_value();
+}
+
+HistoryView::Choice HistoryView::choice() const
+{
+    return {m_rangeBox->currentIndex(), m_kindBox->currentIndex()};
 }
 
 void HistoryView::showEvent(QShowEvent *event)
@@ -125,10 +195,12 @@ void HistoryView::load()
     }
     m_keeper->storeWaitingGames();
     m_gameCount = m_keeper->history().gameCount();
-    m_rangeDays.fill(std::nullopt);
+    m_read.clear();
+    ++m_generation;
     showState(m_gameCount);
     m_rangeBox->setEnabled(true);
-    showRange(m_rangeBox->currentIndex());
+    m_kindBox->setEnabled(true);
+    showChoice();
 }
 
 void HistoryView::showState(qint64 games)
@@ -151,16 +223,62 @@ void HistoryView::showState(qint64 games)
     m_clearHistoryButton->setEnabled(games > 0 && state.access == HistoryState::Access::Writable);
 }
 
-void HistoryView::showRange(int index)
+void HistoryView::showChoice()
 {
-    const int span = RangeDays[index];
+    if (!m_loaded || !m_keeper)
+        return;
+    const Choice chosen = choice();
+    const auto read = m_read.find(chosen);
+    if (read == m_read.end()) {
+        // One reading at a time; the last choice is read when it ends.
+        if (!m_readingChoice)
+            readFigures(chosen);
+        m_loadingLabel->setVisible(true);
+        return;
+    }
+    m_loadingLabel->setVisible(false);
+    const int span = RangeDays[chosen.first];
+    const QDate from = span > 0 ? m_today.addDays(1 - span) : QDate();
+    if (Kind(chosen.second) == Kind::Sessions)
+        showSessions(read->second.sessions);
+    else
+        showDays(read->second.days, span, from);
+    Q_EMIT figuresShown();
+}
+
+void HistoryView::readFigures(Choice chosen)
+{
+    m_readingChoice = chosen;
+    m_readingGeneration = m_generation;
+    const int span = RangeDays[chosen.first];
     // Days after today stay in every range: a clock set back must not hide them.
     const QDate from = span > 0 ? m_today.addDays(1 - span) : QDate();
-    std::optional<QList<DaySummary>> &read = m_rangeDays[index];
-    if (!read)
-        read = m_keeper->history().dayFigures(from, QDate(), m_zone);
-    const QList<DaySummary> &shown = *read;
+    const Kind kind = Kind(chosen.second);
+    m_reading.setFuture(QtConcurrent::run([keeper = m_keeper, from, zone = m_zone, kind] {
+        PageFigures figures;
+        const std::unique_ptr<GameHistory> history = keeper->openAnother();
+        if (kind == Kind::Sessions) {
+            history->forEachSession(from.isValid() ? dayStartUtc(from, zone) : QDateTime(), [&](const StoredSession &session) {
+                figures.sessions << session;
+                return true;
+            });
+        } else {
+            figures.days = history->dayFigures(from, QDate(), zone, styleOf(kind));
+        }
+        return figures;
+    }));
+}
 
+void HistoryView::figuresRead()
+{
+    if (m_readingChoice && m_readingGeneration == m_generation)
+        m_read[*m_readingChoice] = m_reading.result();
+    m_readingChoice.reset();
+    showChoice();
+}
+
+void HistoryView::showDays(const QList<DaySummary> &shown, int span, QDate from)
+{
     QDate last = m_today;
     if (!shown.isEmpty())
         last = std::max(last, shown.last().day);
@@ -171,6 +289,7 @@ void HistoryView::showRange(int index)
     m_dayChart->setColumns(dayColumns(shown, first, last));
     m_totalLabel->setText(QStringLiteral("%1ゲーム（%2日）").arg(games).arg(shown.size()));
 
+    m_daysTable->setHorizontalHeaderLabels(DayHeadings);
     m_daysTable->setRowCount(int(shown.size()));
     for (int row = 0; row < int(shown.size()); ++row) {
         const DaySummary &day = shown[shown.size() - 1 - row];
@@ -182,6 +301,44 @@ void HistoryView::showRange(int index)
         setCell(m_daysTable, row, 4, millisecondsText(day.medianRightMs));
         setCell(m_daysTable, row, 5, accuracyText(day.accuracy(), day.right, day.answers));
     }
+    keepCellsWhole(m_daysTable);
+}
+
+void HistoryView::showSessions(const QList<StoredSession> &sessions)
+{
+    QList<EffectColumn> columns;
+    m_daysTable->setHorizontalHeaderLabels(SessionHeadings);
+    m_daysTable->setRowCount(int(sessions.size()));
+    for (int row = 0; row < int(sessions.size()); ++row) {
+        const StoredSession &session = sessions[sessions.size() - 1 - row];
+        const SessionSummary summary = summarizeSession(session.outcomes);
+        const EffectSummary effect = chartEffect(summary);
+        int right = 0, trials = 0;
+        QList<double> rightTimes;
+        for (const Condition condition : Conditions) {
+            const ConditionFigures &figures = summary.of(condition);
+            right += figures.right;
+            trials += figures.trials - figures.excluded;
+        }
+        for (const TrialOutcome &outcome : session.outcomes) {
+            if (!outcome.trial.practice && outcome.correct() && outcome.exclusion() == Exclusion::None && outcome.reactionMs)
+                rightTimes << *outcome.reactionMs;
+        }
+        const SessionInfo &info = session.info;
+        QString who = QStringLiteral("%1・%2回目").arg(info.participant).arg(info.session);
+        if (session.stopped)
+            who += QStringLiteral("（中断）");
+        setCell(m_daysTable, row, 0, info.startedLocal.toString(QStringLiteral("yyyy/MM/dd HH:mm")));
+        setCell(m_daysTable, row, 1, who);
+        setCell(m_daysTable, row, 2, effect.effectIntervalMs ? millisecondsText(effect.effectMs) : QStringLiteral("答えが不足"));
+        setCell(m_daysTable, row, 3, rangeText(effect.effectIntervalMs));
+        setCell(m_daysTable, row, 4, millisecondsText(median(rightTimes)));
+        setCell(m_daysTable, row, 5, accuracyText(trials > 0 ? std::optional<double>(double(right) / trials) : std::nullopt, right, trials));
+    }
+    for (const StoredSession &session : sessions)
+        columns << EffectColumn{session.info.startedLocal.toString(QStringLiteral("M/d")), chartEffect(summarizeSession(session.outcomes))};
+    m_dayChart->setColumns(columns);
+    m_totalLabel->setText(QStringLiteral("測定 %1回").arg(sessions.size()));
     keepCellsWhole(m_daysTable);
 }
 
@@ -198,6 +355,9 @@ void HistoryView::saveHistoryCsv()
         bool stopped = false;
         const bool read = history.forEachGame([&](const StoredGame &game) {
             stopped = !output.put(historyCsvRows(game), ++done);
+            return !stopped;
+        }) && history.forEachSession(QDateTime(), [&](const StoredSession &session) {
+            stopped = !output.put(historyCsvRows(session), done);
             return !stopped;
         });
         if (read || stopped)

@@ -120,7 +120,12 @@ ResultsWindow::ResultsWindow(QWidget *owner, const AnswerLog &log, HistoryKeeper
     m_pages->setTabEnabled(2, any);
     // Nothing of the history is read while a game runs.
     const bool playing = !m_log.games().isEmpty() && m_log.games().constLast().outcome == GameOutcome::Playing;
-    m_pages->addTab(scrolling(new HistoryView(nullptr, playing ? nullptr : &history), "historyPage"),
+    // The history opens on the games played as the last game of this run was.
+    const HistoryView::Kind shownFirst =
+        m_log.games().isEmpty() ? HistoryView::Kind::WordsGames : HistoryView::gamesOf(m_log.games().constLast().style);
+    m_pages->addTab(scrolling(new HistoryView(nullptr, playing ? nullptr : &history, QDate::currentDate(),
+                                              QTimeZone::systemTimeZone(), shownFirst),
+                              "historyPage"),
                     QStringLiteral("これまでの履歴"));
 
     auto *layout = new QVBoxLayout(this);

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "AnswerStyle.h"
+
 #include <QString>
 
 namespace pekarun {
 
 class ScoreFile;
-
-enum class AnswerStyle { Words, Swatches };
 
 /// One place of a table; a missing key reads as "---", "---", 0 or 0.
 struct RankingEntry {

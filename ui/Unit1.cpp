@@ -439,7 +439,7 @@ void TForm1::storeGameInHistory()
 {
     repaint();
     QMetaObject::invokeMethod(
-        this, [this, style = answerStyle()] { m_history.keepEndedGames(m_game.answerLog(), style); }, Qt::QueuedConnection);
+        this, [this] { m_history.keepEndedGames(m_game.answerLog()); }, Qt::QueuedConnection);
 }
 
 void TForm1::startTimer()

@@ -62,8 +62,8 @@ private:
     void ColorVision1Click(bool checked);
     void About1Click();
     void Exit1Click();
-    AnswerStyle answerStyle() const;
-    InkPalette inkPalette();
+    AnswerStyle answerStyle() const override;
+    InkPalette inkPalette() override;
     void showInks();
     void showInks(InkPalette palette);
     /// Hands the game that has just ended, finished or stopped, to the history.

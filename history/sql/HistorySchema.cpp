@@ -43,6 +43,65 @@ const std::array<QStringList, HistoryVersion> Steps = {
             .arg(AnticipationFloorMs),
         QStringLiteral("CREATE INDEX games_by_start ON games (started_utc)"),
     },
+    QStringList{
+        QStringLiteral("ALTER TABLE games ADD COLUMN uid TEXT"),
+        QStringLiteral("ALTER TABLE games ADD COLUMN palette TEXT"),
+        // Games kept before had no id: each gets a random one of UUID version 4's form.
+        QStringLiteral("UPDATE games SET uid = lower(hex(randomblob(4)) || '-' || hex(randomblob(2)) || '-4'"
+                       " || substr(hex(randomblob(2)), 2) || '-' || substr('89ab', 1 + abs(random() % 4), 1)"
+                       " || substr(hex(randomblob(2)), 2) || '-' || hex(randomblob(6)))"),
+        QStringLiteral("CREATE UNIQUE INDEX games_by_uid ON games (uid)"),
+        QStringLiteral("CREATE TABLE sessions ("
+                       " id INTEGER PRIMARY KEY,"
+                       " session_id TEXT NOT NULL UNIQUE,"
+                       " participant TEXT NOT NULL,"
+                       " session INTEGER NOT NULL,"
+                       " protocol TEXT NOT NULL,"
+                       " words TEXT NOT NULL,"
+                       " trials INTEGER NOT NULL,"
+                       " blocks INTEGER NOT NULL,"
+                       " congruent REAL NOT NULL,"
+                       " neutral REAL NOT NULL,"
+                       " practice INTEGER NOT NULL,"
+                       " fixation_ms INTEGER NOT NULL,"
+                       " blank_ms INTEGER NOT NULL,"
+                       " deadline_ms INTEGER NOT NULL,"
+                       " seed INTEGER NOT NULL,"
+                       " palette TEXT NOT NULL,"
+                       " started_utc TEXT NOT NULL,"
+                       " started_local TEXT NOT NULL,"
+                       " stopped INTEGER NOT NULL,"
+                       " program_version TEXT NOT NULL)"),
+        QStringLiteral("CREATE INDEX sessions_by_start ON sessions (started_utc)"),
+        QStringLiteral("CREATE TABLE trials ("
+                       " session_ref INTEGER NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,"
+                       " position INTEGER NOT NULL,"
+                       " practice INTEGER NOT NULL,"
+                       " block INTEGER NOT NULL,"
+                       " trial INTEGER NOT NULL,"
+                       " condition TEXT NOT NULL,"
+                       " word INTEGER NOT NULL,"
+                       " ink INTEGER NOT NULL,"
+                       " response INTEGER,"
+                       " rt_ms REAL,"
+                       " PRIMARY KEY (session_ref, position))"),
+        // Each day's finished games of one style as the history page needs them,
+        // per time zone; a zone is listed once every day of it is tallied.
+        QStringLiteral("CREATE TABLE day_tallies ("
+                       " zone TEXT NOT NULL,"
+                       " style TEXT NOT NULL,"
+                       " day TEXT NOT NULL,"
+                       " games INTEGER NOT NULL,"
+                       " congruent_answers INTEGER NOT NULL,"
+                       " congruent_right INTEGER NOT NULL,"
+                       " incongruent_answers INTEGER NOT NULL,"
+                       " incongruent_right INTEGER NOT NULL,"
+                       " left_out INTEGER NOT NULL,"
+                       " congruent_times BLOB NOT NULL,"
+                       " incongruent_times BLOB NOT NULL,"
+                       " PRIMARY KEY (zone, style, day))"),
+        QStringLiteral("CREATE TABLE tallied_zones (zone TEXT PRIMARY KEY)"),
+    },
 };
 
 } // namespace

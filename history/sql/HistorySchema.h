@@ -7,8 +7,10 @@ namespace pekarun {
 
 /// The version this program writes, kept in the file's PRAGMA user_version.
 /// 1: games and answers; 2: adds each game's answer style and each answer's
-/// congruence, auto-repeat and whether it counted, as the CSV export has them.
-inline constexpr int HistoryVersion = 2;
+/// congruence, auto-repeat and whether it counted, as the CSV export has them;
+/// 3: adds each game's unique id and palette, the measurement sessions with
+/// their trials, and the day tallies the history page reads.
+inline constexpr int HistoryVersion = 3;
 
 /// Brings a database of an older version (0 for an empty file) to
 /// HistoryVersion, each step in a transaction of its own that first reads the

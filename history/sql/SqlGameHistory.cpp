@@ -10,9 +10,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <QUuid>
+#include <QtEndian>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include <unistd.h>
 
@@ -103,6 +107,58 @@ std::optional<QuizColor> colorFrom(const QString &word)
     }();
     const qsizetype index = words.indexOf(word);
     return index < 0 ? std::nullopt : std::optional<QuizColor>(QuizColor(index));
+}
+
+std::optional<InkPalette> paletteFrom(const QString &name)
+{
+    for (const InkPalette palette : {InkPalette::Design, InkPalette::ColorVision}) {
+        if (name == paletteName(palette))
+            return palette;
+    }
+    return std::nullopt;
+}
+
+std::optional<Condition> conditionFrom(const QString &name)
+{
+    for (const Condition condition : Conditions) {
+        if (name == conditionName(condition))
+            return condition;
+    }
+    return std::nullopt;
+}
+
+QVariant nullable(const QString &text)
+{
+    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
+/// The text as a value for a NOT NULL column: SQLite takes a null string for NULL.
+QString notNull(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QString zoneKey(const QTimeZone &zone)
+{
+    return QString::fromUtf8(zone.id());
+}
+
+// Little-endian doubles, so that a file moved to another machine reads the same.
+QByteArray timesBlob(const QList<double> &times)
+{
+    QByteArray blob(times.size() * qsizetype(sizeof(double)), Qt::Uninitialized);
+    for (qsizetype i = 0; i < times.size(); ++i)
+        qToLittleEndian(times[i], blob.data() + i * qsizetype(sizeof(double)));
+    return blob;
+}
+
+QList<double> timesFrom(const QByteArray &blob)
+{
+    QList<double> times;
+    times.reserve(blob.size() / qsizetype(sizeof(double)));
+    for (qsizetype at = 0; at + qsizetype(sizeof(double)) <= blob.size(); at += qsizetype(sizeof(double)))
+        times << qFromLittleEndian<double>(blob.constData() + at);
+    return times;
 }
 
 /// Runs one statement; the driver's own transaction calls lose SQLite's error code.
@@ -287,6 +343,7 @@ void SqlGameHistory::open()
         // Damage is looked for only where a damaged file could be moved aside and replaced.
         if (!error.isValid())
             error = checkFile(&version, barrier.isEmpty());
+        m_version = version;
         if (!error.isValid() && version > HistoryVersion)
             return setReadOnly(QStringLiteral("履歴は新しい版のペカルンで作られています（版 %1）。変更しないよう、読むだけにします。").arg(version));
         if (!error.isValid() && version < 0)
@@ -307,10 +364,13 @@ void SqlGameHistory::open()
         // Busy or full now, perhaps not at the next game: show what can be read meanwhile.
         disconnect();
         int version = 0;
-        if (QFileInfo(m_path).size() > 0 && !connectForReading().isValid() && !checkFile(&version, false).isValid())
+        if (QFileInfo(m_path).size() > 0 && !connectForReading().isValid() && !checkFile(&version, false).isValid()) {
+            m_version = version;
             return setReadOnly(QStringLiteral("履歴に書き込めません：%1。読むだけにします。").arg(problem));
+        }
         return setUnavailable(problem);
     }
+    m_version = HistoryVersion;
     m_state.access = HistoryState::Access::Writable;
 }
 
@@ -347,10 +407,12 @@ bool SqlGameHistory::storeOnce(const StoredGame &game)
         return writeFailed(error);
     {
         QSqlQuery insertGame(db);
-        insertGame.prepare(QStringLiteral("INSERT INTO games (started_utc, style, run_game, outcome, advanced)"
-                                          " VALUES (?, ?, ?, ?, ?)"));
+        insertGame.prepare(QStringLiteral("INSERT INTO games (uid, started_utc, style, palette, run_game, outcome, advanced)"
+                                          " VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        insertGame.addBindValue(game.record.id.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : game.record.id);
         insertGame.addBindValue(game.startedUtc.toUTC().toString(Qt::ISODateWithMs));
-        insertGame.addBindValue(game.style ? QVariant(styleName(game.style)) : QVariant(QMetaType::fromType<QString>()));
+        insertGame.addBindValue(nullable(styleName(game.record.style)));
+        insertGame.addBindValue(nullable(game.record.palette ? paletteName(*game.record.palette) : QString()));
         insertGame.addBindValue(game.record.number);
         insertGame.addBindValue(outcomeText(game.record.outcome));
         insertGame.addBindValue(int(game.record.advanced));
@@ -379,24 +441,85 @@ bool SqlGameHistory::storeOnce(const StoredGame &game)
                 return writeFailed(insertAnswer.lastError());
         }
     }
+    if (const QSqlError error = retallyDayOf(game); error.isValid())
+        return writeFailed(error);
     if (const QSqlError error = execute(db, QStringLiteral("COMMIT")); error.isValid())
         return writeFailed(error);
     m_state.problem.clear();
     return true;
 }
 
-bool SqlGameHistory::store(const StoredGame &game)
+bool SqlGameHistory::storeSessionOnce(const StoredSession &session)
+{
+    if (m_state.access != HistoryState::Access::Writable)
+        return false;
+    QSqlDatabase db = database();
+    if (const QSqlError error = execute(db, QStringLiteral("BEGIN IMMEDIATE")); error.isValid())
+        return writeFailed(error);
+    {
+        const SessionInfo &info = session.info;
+        const Protocol &protocol = info.protocol;
+        QSqlQuery insertSession(db);
+        insertSession.prepare(QStringLiteral(
+            "INSERT INTO sessions (session_id, participant, session, protocol, words, trials, blocks, congruent, neutral,"
+            " practice, fixation_ms, blank_ms, deadline_ms, seed, palette, started_utc, started_local, stopped,"
+            " program_version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const QVariant &value : QVariantList{
+                 notNull(info.sessionId), notNull(info.participant), info.session, notNull(protocol.name),
+                 scriptName(protocol.words), protocol.trials,
+                 protocol.blocks, protocol.congruentShare, protocol.neutralShare, protocol.practiceTrials, protocol.fixationMs,
+                 protocol.blankMs, protocol.deadlineMs, qint64(info.seed), paletteName(info.palette),
+                 info.startedLocal.toUTC().toString(Qt::ISODateWithMs), startedText(info.startedLocal), int(session.stopped),
+                 notNull(info.programVersion)})
+            insertSession.addBindValue(value);
+        if (!insertSession.exec())
+            return writeFailed(insertSession.lastError());
+        const QVariant sessionRef = insertSession.lastInsertId();
+
+        QSqlQuery insertTrial(db);
+        insertTrial.prepare(QStringLiteral("INSERT INTO trials (session_ref, position, practice, block, trial, condition, word,"
+                                           " ink, response, rt_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        int position = 0;
+        for (const TrialOutcome &outcome : session.outcomes) {
+            const Trial &trial = outcome.trial;
+            for (const QVariant &value : QVariantList{
+                     sessionRef, ++position, int(trial.practice), trial.block, trial.number, conditionName(trial.condition),
+                     trial.word, int(trial.ink),
+                     outcome.response ? QVariant(int(*outcome.response)) : QVariant(QMetaType::fromType<int>()),
+                     outcome.reactionMs ? QVariant(*outcome.reactionMs) : QVariant(QMetaType::fromType<double>())})
+                insertTrial.addBindValue(value);
+            if (!insertTrial.exec())
+                return writeFailed(insertTrial.lastError());
+        }
+    }
+    if (const QSqlError error = execute(db, QStringLiteral("COMMIT")); error.isValid())
+        return writeFailed(error);
+    m_state.problem.clear();
+    return true;
+}
+
+bool SqlGameHistory::writeWithRecovery(const std::function<bool()> &write)
 {
     m_lastWriteError = QSqlError();
-    if (storeOnce(game))
+    if (write())
         return true;
     const QSqlError error = m_lastWriteError;
-    // Damage the open did not reach: the file is kept aside as at an open, and the game goes to a new one.
+    // Damage the open did not reach: the file is kept aside as at an open, and the write goes to a new one.
     if (!isDamage(error) || !writeBarrier().isEmpty() || !keepAside(QStringLiteral("damaged"), QStringLiteral("壊れていた")))
         return false;
     m_state = HistoryState{HistoryState::Access::Unavailable, {}, m_state.notice};
     open();
-    return storeOnce(game);
+    return write();
+}
+
+bool SqlGameHistory::store(const StoredGame &game)
+{
+    return writeWithRecovery([&] { return storeOnce(game); });
+}
+
+bool SqlGameHistory::storeSession(const StoredSession &session)
+{
+    return writeWithRecovery([&] { return storeSessionOnce(session); });
 }
 
 bool SqlGameHistory::forEachGame(const std::function<bool(const StoredGame &game)> &visit)
@@ -407,11 +530,16 @@ bool SqlGameHistory::forEachGame(const std::function<bool(const StoredGame &game
     query.setForwardOnly(true);
     // One game's rows after another, in the order the start index gives them:
     // only the game being handed over is in memory.
-    if (!query.exec(QStringLiteral("SELECT g.id, g.started_utc, g.style, g.run_game, g.outcome, g.advanced,"
+    // A file of an earlier version, read as it is, lacks the later columns.
+    const QString style = m_version >= 2 ? QStringLiteral("g.style") : QStringLiteral("NULL");
+    const QString autoRepeat = m_version >= 2 ? QStringLiteral("a.auto_repeat") : QStringLiteral("0");
+    const QString idAndPalette = m_version >= 3 ? QStringLiteral("g.uid, g.palette") : QStringLiteral("NULL, NULL");
+    if (!query.exec(QStringLiteral("SELECT g.id, g.started_utc, %1, g.run_game, g.outcome, g.advanced,"
                                    " a.question, a.word, a.ink, a.answer, a.correct, a.ticks, a.reward, a.reaction_ms,"
-                                   " a.auto_repeat"
+                                   " %2, %3"
                                    " FROM games g LEFT JOIN answers a ON a.game_id = g.id"
-                                   " ORDER BY g.started_utc, g.id, a.question")))
+                                   " ORDER BY g.started_utc, g.id, a.question")
+                        .arg(style, autoRepeat, idAndPalette)))
         return false;
     std::optional<StoredGame> game;
     qint64 gameId = 0;
@@ -428,7 +556,10 @@ bool SqlGameHistory::forEachGame(const std::function<bool(const StoredGame &game
             skipping = !outcome || !started.isValid();
             if (skipping)
                 continue;
-            game.emplace(StoredGame{started.toUTC(), styleFromName(query.value(2).toString()), {}});
+            game.emplace(StoredGame{started.toUTC(), {}});
+            game->record.id = query.value(15).toString();
+            game->record.style = styleFromName(query.value(2).toString());
+            game->record.palette = paletteFrom(query.value(16).toString());
             game->record.number = query.value(3).toInt();
             game->record.outcome = *outcome;
             game->record.advanced = query.value(5).toBool();
@@ -481,7 +612,7 @@ std::pair<QString, QString> SqlGameHistory::dayFiguresStatements(bool from, bool
                                .arg(AnticipationFloorMs)
                                .arg(ReactionCeilingMs);
     // Counts per game are summed by SQLite; the rows come in the start index's order, so no sort holds them.
-    const QString games = QStringLiteral("SELECT g.id, g.started_utc,"
+    const QString games = QStringLiteral("SELECT g.id, g.started_utc, coalesce(g.style, ''),"
                                          " total(a.word = a.ink AND %1), total(a.word = a.ink AND %1 AND a.correct),"
                                          " total(a.word <> a.ink AND %1), total(a.word <> a.ink AND %1 AND a.correct),"
                                          " total(NOT %1)"
@@ -497,10 +628,9 @@ std::pair<QString, QString> SqlGameHistory::dayFiguresStatements(bool from, bool
     return {games, times};
 }
 
-QList<DaySummary> SqlGameHistory::dayFigures(QDate from, QDate to, const QTimeZone &zone)
+QSqlError SqlGameHistory::tallyDays(QDate from, QDate to, const QTimeZone &zone,
+                                    const std::function<void(const QString &style, const DayTally &tally)> &visit)
 {
-    if (m_state.access == HistoryState::Access::Unavailable)
-        return {};
     // The history's own form of a start sorts as its time does, so a day's
     // bounds select its games through the start index.
     QVariantList bounds;
@@ -519,29 +649,33 @@ QList<DaySummary> SqlGameHistory::dayFigures(QDate from, QDate to, const QTimeZo
         games.addBindValue(bound);
         times.addBindValue(bound);
     }
-    if (!games.exec() || !times.exec())
-        return {};
+    if (!games.exec())
+        return games.lastError();
+    if (!times.exec())
+        return times.lastError();
 
-    QList<DaySummary> days;
-    DayTally tally{QDate()}; // no day yet
+    // Each style's day being tallied; the games come in the order they started.
+    std::map<QString, DayTally> tallies;
     bool timeWaiting = times.next();
     while (games.next()) {
         const qint64 id = games.value(0).toLongLong();
         const QDateTime started = QDateTime::fromString(games.value(1).toString(), Qt::ISODateWithMs);
+        const QString style = notNull(games.value(2).toString());
         const QDate day = started.isValid() ? started.toTimeZone(zone).date() : QDate();
+        DayTally &tally = tallies.try_emplace(style, QDate()).first->second;
         // A start in another form may sort out of its day's place; it is left out rather than split a day.
         const bool taken = day.isValid() && (!from.isValid() || day >= from) && (!to.isValid() || day <= to)
             && (!tally.day().isValid() || day >= tally.day());
         if (taken) {
             if (tally.day() != day) {
                 if (tally.day().isValid())
-                    days << tally.summary();
+                    visit(style, tally);
                 tally = DayTally(day);
             }
             tally.addGame();
-            tally.addCounted(true, games.value(2).toInt(), games.value(3).toInt());
-            tally.addCounted(false, games.value(4).toInt(), games.value(5).toInt());
-            tally.addLeftOut(games.value(6).toInt());
+            tally.addCounted(true, games.value(3).toInt(), games.value(4).toInt());
+            tally.addCounted(false, games.value(5).toInt(), games.value(6).toInt());
+            tally.addLeftOut(games.value(7).toInt());
         }
         for (; timeWaiting && times.value(0).toLongLong() == id; timeWaiting = times.next()) {
             if (taken) {
@@ -550,9 +684,200 @@ QList<DaySummary> SqlGameHistory::dayFigures(QDate from, QDate to, const QTimeZo
             }
         }
     }
-    if (tally.day().isValid())
+    if (games.lastError().isValid())
+        return games.lastError();
+    for (const auto &[style, tally] : tallies) {
+        if (tally.day().isValid())
+            visit(style, tally);
+    }
+    return {};
+}
+
+bool SqlGameHistory::zoneIsTallied(const QTimeZone &zone)
+{
+    if (m_version < 3)
+        return false;
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT 1 FROM tallied_zones WHERE zone = ?"));
+    query.addBindValue(zoneKey(zone));
+    return query.exec() && query.next();
+}
+
+QSqlError SqlGameHistory::writeTally(const QTimeZone &zone, const QString &style, const DayTally &tally)
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO day_tallies VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const QVariant &value :
+         QVariantList{zoneKey(zone), notNull(style), tally.day().toString(Qt::ISODate), tally.games(), tally.answers(true),
+                      tally.right(true), tally.answers(false), tally.right(false), tally.leftOut(),
+                      timesBlob(tally.timedRightMs(true)), timesBlob(tally.timedRightMs(false))})
+        query.addBindValue(value);
+    query.exec();
+    return query.lastError();
+}
+
+bool SqlGameHistory::tallyZone(const QTimeZone &zone)
+{
+    QSqlDatabase db = database();
+    QSqlError error = execute(db, QStringLiteral("BEGIN IMMEDIATE"));
+    if (error.isValid())
+        return false;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("DELETE FROM day_tallies WHERE zone = ?"));
+    query.addBindValue(zoneKey(zone));
+    if (!query.exec())
+        error = query.lastError();
+    if (!error.isValid())
+        error = tallyDays(QDate(), QDate(), zone, [&](const QString &style, const DayTally &tally) {
+            if (!error.isValid())
+                error = writeTally(zone, style, tally);
+        });
+    if (!error.isValid()) {
+        query.prepare(QStringLiteral("INSERT INTO tallied_zones VALUES (?)"));
+        query.addBindValue(zoneKey(zone));
+        if (!query.exec())
+            error = query.lastError();
+    }
+    // Without the tallies the figures are read from the answers, as before.
+    if (error.isValid() || execute(db, QStringLiteral("COMMIT")).isValid()) {
+        execute(db, QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    return true;
+}
+
+QSqlError SqlGameHistory::retallyDayOf(const StoredGame &game)
+{
+    if (game.record.outcome != GameOutcome::Finished)
+        return {};
+    QSqlQuery zones(database());
+    if (!zones.exec(QStringLiteral("SELECT zone FROM tallied_zones")))
+        return zones.lastError();
+    const QString style = notNull(styleName(game.record.style));
+    while (zones.next()) {
+        const QTimeZone zone(zones.value(0).toString().toUtf8());
+        if (!zone.isValid())
+            continue;
+        const QDate day = game.startedUtc.toTimeZone(zone).date();
+        QSqlError error;
+        const QSqlError read = tallyDays(day, day, zone, [&](const QString &tallied, const DayTally &tally) {
+            if (tallied == style && !error.isValid())
+                error = writeTally(zone, style, tally);
+        });
+        if (read.isValid())
+            return read;
+        if (error.isValid())
+            return error;
+    }
+    return {};
+}
+
+QList<DaySummary> SqlGameHistory::talliedDays(QDate from, QDate to, const QTimeZone &zone, const QString &style)
+{
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT day, games, congruent_answers, congruent_right, incongruent_answers,"
+                                 " incongruent_right, left_out, congruent_times, incongruent_times"
+                                 " FROM day_tallies WHERE zone = ? AND style = ? AND day >= ? AND day <= ? ORDER BY day"));
+    query.addBindValue(zoneKey(zone));
+    query.addBindValue(notNull(style));
+    query.addBindValue(from.isValid() ? from.toString(Qt::ISODate) : QStringLiteral(""));
+    query.addBindValue(to.isValid() ? to.toString(Qt::ISODate) : QStringLiteral("~"));
+    QList<DaySummary> days;
+    if (!query.exec())
+        return days;
+    while (query.next()) {
+        DayTally tally(QDate::fromString(query.value(0).toString(), Qt::ISODate));
+        tally.addGames(query.value(1).toInt());
+        tally.addCounted(true, query.value(2).toInt(), query.value(3).toInt());
+        tally.addCounted(false, query.value(4).toInt(), query.value(5).toInt());
+        tally.addLeftOut(query.value(6).toInt());
+        for (const bool congruent : {true, false}) {
+            for (const double ms : timesFrom(query.value(congruent ? 7 : 8).toByteArray()))
+                tally.addTimedRight(congruent, ms);
+        }
         days << tally.summary();
+    }
     return days;
+}
+
+QList<DaySummary> SqlGameHistory::dayFigures(QDate from, QDate to, const QTimeZone &zone, std::optional<AnswerStyle> style)
+{
+    if (m_state.access == HistoryState::Access::Unavailable)
+        return {};
+    const QString wanted = notNull(styleName(style));
+    if (zoneIsTallied(zone) || (m_state.access == HistoryState::Access::Writable && tallyZone(zone)))
+        return talliedDays(from, to, zone, wanted);
+    QList<DaySummary> days;
+    tallyDays(from, to, zone, [&](const QString &tallied, const DayTally &tally) {
+        if (tallied == wanted)
+            days << tally.summary();
+    });
+    return days;
+}
+
+bool SqlGameHistory::forEachSession(const QDateTime &fromUtc, const std::function<bool(const StoredSession &session)> &visit)
+{
+    if (m_state.access == HistoryState::Access::Unavailable || m_version < 3)
+        return m_state.access != HistoryState::Access::Unavailable;
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(
+        "SELECT s.id, s.session_id, s.participant, s.session, s.protocol, s.words, s.trials, s.blocks, s.congruent, s.neutral,"
+        " s.practice, s.fixation_ms, s.blank_ms, s.deadline_ms, s.seed, s.palette, s.started_local, s.stopped,"
+        " s.program_version, t.practice, t.block, t.trial, t.condition, t.word, t.ink, t.response, t.rt_ms"
+        " FROM sessions s LEFT JOIN trials t ON t.session_ref = s.id"
+        " WHERE s.started_utc >= ? ORDER BY s.started_utc, s.id, t.position"));
+    query.addBindValue(fromUtc.isValid() ? fromUtc.toUTC().toString(Qt::ISODateWithMs) : QStringLiteral(""));
+    if (!query.exec())
+        return false;
+    std::optional<StoredSession> session;
+    qint64 sessionRef = 0;
+    const auto validColor = [](const QVariant &value) { return value.toInt() >= 0 && value.toInt() < int(QuizColors.size()); };
+    for (bool first = true; query.next(); first = false) {
+        const qint64 ref = query.value(0).toLongLong();
+        if (first || ref != sessionRef) {
+            if (session && !visit(*session))
+                return false;
+            sessionRef = ref;
+            session.emplace();
+            SessionInfo &info = session->info;
+            info.sessionId = query.value(1).toString();
+            info.participant = query.value(2).toString();
+            info.session = query.value(3).toInt();
+            Protocol &protocol = info.protocol;
+            protocol.name = query.value(4).toString();
+            protocol.words = scriptNamed(query.value(5).toString()).value_or(protocol.words);
+            protocol.trials = query.value(6).toInt();
+            protocol.blocks = query.value(7).toInt();
+            protocol.congruentShare = query.value(8).toDouble();
+            protocol.neutralShare = query.value(9).toDouble();
+            protocol.practiceTrials = query.value(10).toInt();
+            protocol.fixationMs = query.value(11).toInt();
+            protocol.blankMs = query.value(12).toInt();
+            protocol.deadlineMs = query.value(13).toInt();
+            info.seed = quint32(query.value(14).toLongLong());
+            info.palette = paletteFrom(query.value(15).toString()).value_or(InkPalette::Design);
+            info.startedLocal = QDateTime::fromString(query.value(16).toString(), Qt::ISODate);
+            session->stopped = query.value(17).toBool();
+            info.programVersion = query.value(18).toString();
+        }
+        const std::optional<Condition> condition = conditionFrom(query.value(22).toString());
+        if (query.value(19).isNull() || !condition || !validColor(query.value(24))
+            || (!query.value(25).isNull() && !validColor(query.value(25))))
+            continue;
+        TrialOutcome outcome;
+        outcome.trial = Trial{query.value(19).toBool(), query.value(20).toInt(), query.value(21).toInt(), *condition,
+                              std::clamp(query.value(23).toInt(), 0, int(QuizColors.size()) - 1), QuizColor(query.value(24).toInt())};
+        if (!query.value(25).isNull())
+            outcome.response = QuizColor(query.value(25).toInt());
+        if (!query.value(26).isNull())
+            outcome.reactionMs = query.value(26).toDouble();
+        session->outcomes << outcome;
+    }
+    if (query.lastError().isValid())
+        return false;
+    return !session || visit(*session);
 }
 
 bool SqlGameHistory::clear()
@@ -560,7 +885,8 @@ bool SqlGameHistory::clear()
     if (m_state.access != HistoryState::Access::Writable)
         return false;
     QSqlDatabase db = database();
-    for (const char *statement : {"BEGIN IMMEDIATE", "DELETE FROM answers", "DELETE FROM games", "COMMIT"}) {
+    for (const char *statement : {"BEGIN IMMEDIATE", "DELETE FROM answers", "DELETE FROM games", "DELETE FROM trials",
+                                  "DELETE FROM sessions", "DELETE FROM day_tallies", "COMMIT"}) {
         if (const QSqlError error = execute(db, QLatin1String(statement)); error.isValid())
             return writeFailed(error);
     }

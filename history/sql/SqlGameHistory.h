@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GameHistory.h"
+#include "HistoryDays.h"
 
 #include <QSqlDatabase>
 
@@ -22,14 +23,16 @@ public:
 
     HistoryState state() const override { return m_state; }
     bool store(const StoredGame &game) override;
+    bool storeSession(const StoredSession &session) override;
     bool forEachGame(const std::function<bool(const StoredGame &game)> &visit) override;
+    bool forEachSession(const QDateTime &fromUtc, const std::function<bool(const StoredSession &session)> &visit) override;
     qint64 gameCount() override;
-    QList<DaySummary> dayFigures(QDate from, QDate to, const QTimeZone &zone) override;
+    QList<DaySummary> dayFigures(QDate from, QDate to, const QTimeZone &zone, std::optional<AnswerStyle> style) override;
     bool clear() override;
 
     /// The statements dayFigures runs, with a parameter for each bound given:
-    /// the finished games of the range with their counts, and their timed right
-    /// answers' times, both in the order the games started.
+    /// the finished games of the range with their style and counts, and their
+    /// timed right answers' times, both in the order the games started.
     static std::pair<QString, QString> dayFiguresStatements(bool from, bool to);
 
 private:
@@ -54,12 +57,31 @@ private:
     bool keepAside(const QString &kind, const QString &why);
     void setUnavailable(const QString &problem);
     bool writeFailed(const QSqlError &error);
+    /// Runs write; where it met damage an open could not see, keeps the file
+    /// aside as an open would and runs it again on a new file.
+    bool writeWithRecovery(const std::function<bool()> &write);
     bool storeOnce(const StoredGame &game);
+    bool storeSessionOnce(const StoredSession &session);
+    /// Tallies each day from from to to (either open when null) from its
+    /// games' answers, handing each style's days over in order; false when
+    /// they could not be read.
+    QSqlError tallyDays(QDate from, QDate to, const QTimeZone &zone,
+                        const std::function<void(const QString &style, const DayTally &tally)> &visit);
+    bool zoneIsTallied(const QTimeZone &zone);
+    /// Tallies every day of the history in zone, once, so that the history page
+    /// reads a row a day rather than every answer.
+    bool tallyZone(const QTimeZone &zone);
+    QList<DaySummary> talliedDays(QDate from, QDate to, const QTimeZone &zone, const QString &style);
+    /// Brings the tally of the day game started on up to date in every tallied zone.
+    QSqlError retallyDayOf(const StoredGame &game);
+    QSqlError writeTally(const QTimeZone &zone, const QString &style, const DayTally &tally);
 
     QString m_path;
     QString m_connection;
     HistoryState m_state;
     bool m_immutable = false;
+    /// The schema version of the file as open; the current one once writable.
+    int m_version = 0;
     QSqlError m_lastWriteError;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "DesignLook.h"
+#include "HistoryKeeper.h"
 #include "SessionSummary.h"
 #include "SummaryCsv.h"
 #include "TrialList.h"
@@ -345,6 +346,9 @@ void MeasurementWindow::finish()
         const SessionInfo &info = m_session.info();
         m_trialsFile = saveTrialsFile(m_outputFolder, info, m_session.outcomes());
         m_summaryError = appendSummary(m_outputFolder, info, summarizeSession(m_session.outcomes()), m_session.wasStopped());
+        GameHistory &history = programHistory().history();
+        if (!history.storeSession({info, m_session.wasStopped(), m_session.outcomes()}))
+            m_historyError = history.state().problem;
     }
     showText(endText(), false);
     setScreen(Screen::End);
@@ -376,6 +380,8 @@ QString MeasurementWindow::endText() const
                                       : QStringLiteral("試行のファイル: %1").arg(QDir::toNativeSeparators(m_trialsFile->path)));
         lines << (m_summaryError ? QStringLiteral("summary.csv に書き加えられませんでした: %1").arg(*m_summaryError)
                                  : QStringLiteral("summary.csv に 1 行を書き加えました。"));
+        lines << (m_historyError ? QStringLiteral("履歴には残せませんでした: %1").arg(*m_historyError)
+                                 : QStringLiteral("履歴（成績の画面）にも残しました。"));
     }
     lines << QString() << QStringLiteral("Esc キーで閉じます。");
     return lines.join(u'\n');

@@ -74,6 +74,8 @@ private:
     NextStep m_next = NextStep::Trial;
     std::optional<SavedFile> m_trialsFile;
     std::optional<QString> m_summaryError;
+    /// Why the history could not keep the session; nothing when it did.
+    std::optional<QString> m_historyError;
 
     QLabel *m_message = nullptr;
     QLabel *m_stimulus = nullptr;

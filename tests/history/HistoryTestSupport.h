@@ -20,7 +20,7 @@ inline StoredGame sampleGame(int number, const QDateTime &startedUtc, quint32 se
     QRandomGenerator random(seed);
     StoredGame game;
     game.startedUtc = startedUtc;
-    game.style = number % 2 ? AnswerStyle::Words : AnswerStyle::Swatches;
+    game.record.style = number % 2 ? AnswerStyle::Words : AnswerStyle::Swatches;
     game.record.number = number;
     game.record.advanced = seed % 3 == 0;
     game.record.outcome = outcome;
@@ -45,7 +45,7 @@ inline StoredGame sampleGame(int number, const QDateTime &startedUtc, quint32 se
 inline QStringList fieldsOf(const StoredGame &game)
 {
     QStringList lines{QStringLiteral("%1 %2 %3 %4 %5")
-                          .arg(game.startedUtc.toUTC().toString(Qt::ISODateWithMs), styleName(game.style))
+                          .arg(game.startedUtc.toUTC().toString(Qt::ISODateWithMs), styleName(game.record.style))
                           .arg(game.record.number)
                           .arg(int(game.record.outcome))
                           .arg(int(game.record.advanced))};

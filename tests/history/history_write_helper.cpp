@@ -38,10 +38,10 @@ int main(int argc, char **argv)
         for (int game = 1; game <= 2; ++game) {
             if (game == 2)
                 std::printf("removed %d\n", int(QFile::remove(args[3])));
-            log.beginGame(false);
+            log.beginGame(false, AnswerStyle::Words, InkPalette::Design);
             log.add(test::sampleGame(game, QDateTime::currentDateTimeUtc(), quint32(game)).record.answers.first());
             log.endGame(GameOutcome::Finished);
-            keeper.keepEndedGames(log, AnswerStyle::Words);
+            keeper.keepEndedGames(log);
             const HistoryState state = keeper.history().state();
             std::printf("access %d\nproblem %s\nwaiting %lld\n", int(state.access), qPrintable(state.problem),
                         qint64(keeper.waitingGames()));

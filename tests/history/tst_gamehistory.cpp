@@ -4,10 +4,15 @@
 #include "HistorySchema.h"
 #include "HistoryTestSupport.h"
 #include "SqlGameHistory.h"
+#include "TrialList.h"
+#include "TrialsCsv.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QTest>
 
 using namespace pekarun;
@@ -22,18 +27,36 @@ QDateTime utc(const char *iso)
 
 /// The tables and columns the README documents, in their order.
 const QStringList DocumentedColumns = {
-    QStringLiteral("games: id started_utc run_game outcome advanced style"),
+    QStringLiteral("games: id started_utc run_game outcome advanced style uid palette"),
     QStringLiteral("answers: game_id question word ink answer correct ticks reward reaction_ms congruent auto_repeat counted"),
+    QStringLiteral("sessions: id session_id participant session protocol words trials blocks congruent neutral practice fixation_ms"
+                   " blank_ms deadline_ms seed palette started_utc started_local stopped program_version"),
+    QStringLiteral("trials: session_ref position practice block trial condition word ink response rt_ms"),
+    QStringLiteral("day_tallies: zone style day games congruent_answers congruent_right incongruent_answers incongruent_right"
+                   " left_out congruent_times incongruent_times"),
+    QStringLiteral("tallied_zones: zone"),
 };
 
 QStringList columnsOf(const QString &path)
 {
     QStringList tables;
-    for (const QString &table : {QStringLiteral("games"), QStringLiteral("answers")}) {
+    for (const QString &table : {QStringLiteral("games"), QStringLiteral("answers"), QStringLiteral("sessions"),
+                                 QStringLiteral("trials"), QStringLiteral("day_tallies"), QStringLiteral("tallied_zones")}) {
         const QString columns = sqlOn(path, {QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table)});
         tables << table + QStringLiteral(": ") + QString(columns).replace(QLatin1Char('\n'), QLatin1Char(' '));
     }
     return tables;
+}
+
+/// The statements of a fixture script, one a line.
+QStringList fixtureStatements(const QString &file)
+{
+    QStringList statements;
+    for (const QString &line : QString::fromUtf8(fileBytes(file)).split(QLatin1Char('\n'))) {
+        if (!line.isEmpty() && !line.startsWith(QLatin1String("--")))
+            statements << line;
+    }
+    return statements;
 }
 
 AnswerRecord timed(QuizColor word, QuizColor ink, bool right, double ms)
@@ -45,7 +68,7 @@ StoredGame gameOf(const char *started, const QList<AnswerRecord> &answers, GameO
 {
     StoredGame game;
     game.startedUtc = utc(started);
-    game.style = AnswerStyle::Words;
+    game.record.style = AnswerStyle::Words;
     game.record.outcome = outcome;
     game.record.answers = answers;
     return game;
@@ -64,13 +87,15 @@ public:
         *m_log << QStringLiteral("%1 %2 %3 %4")
                       .arg(refuse ? "refused" : "stored")
                       .arg(game.record.number)
-                      .arg(styleName(game.style))
+                      .arg(styleName(game.record.style))
                       .arg(game.record.answers.size());
         return !refuse;
     }
+    bool storeSession(const StoredSession &) override { return true; }
     bool forEachGame(const std::function<bool(const StoredGame &)> &) override { return true; }
+    bool forEachSession(const QDateTime &, const std::function<bool(const StoredSession &)> &) override { return true; }
     qint64 gameCount() override { return 0; }
-    QList<DaySummary> dayFigures(QDate, QDate, const QTimeZone &) override { return {}; }
+    QList<DaySummary> dayFigures(QDate, QDate, const QTimeZone &, std::optional<AnswerStyle>) override { return {}; }
     bool clear() override { return true; }
 
     static inline bool full = false;
@@ -89,6 +114,8 @@ class TestGameHistory : public QObject
 private Q_SLOTS:
     void newFileHasTheCurrentSchemaInWalMode();
     void versionOneMigratesKeepingEveryGame();
+    void versionTwoMigratesGivingEveryGameAnId();
+    void sessionsReadBackAsWritten();
     void gamesReadBackAsWrittenAfterReopening();
     void clearLeavesNoGameAndNoBytesOfOne();
     void csvOfTheHistoryLeadsEachRowWithStartAndStyle();
@@ -124,13 +151,7 @@ void TestGameHistory::versionOneMigratesKeepingEveryGame()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.sqlite"));
-    const QString script = QString::fromUtf8(fileBytes(QStringLiteral(FIXTURES_DIR "/history-v1.sql")));
-    QStringList statements;
-    for (const QString &line : script.split(QLatin1Char('\n'))) {
-        if (!line.isEmpty() && !line.startsWith(QLatin1String("--")))
-            statements << line;
-    }
-    sqlOn(path, statements);
+    sqlOn(path, fixtureStatements(QStringLiteral(FIXTURES_DIR "/history-v1.sql")));
     QCOMPARE(sqlOn(path, {QStringLiteral("PRAGMA user_version")}), QStringLiteral("1"));
 
     SqlGameHistory history(path);
@@ -152,6 +173,92 @@ void TestGameHistory::versionOneMigratesKeepingEveryGame()
     QVERIFY(history.store(sampleGame(3, utc("2026-11-03T09:00:00.000Z"), 3)));
 }
 
+void TestGameHistory::versionTwoMigratesGivingEveryGameAnId()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    sqlOn(path, fixtureStatements(QStringLiteral(FIXTURES_DIR "/history-v2.sql")));
+    const QStringList kept = {QStringLiteral("SELECT group_concat(id || started_utc || run_game || outcome || advanced"
+                                             " || ifnull(style, '-'), ';') FROM games"),
+                              QStringLiteral("SELECT group_concat(game_id || question || word || ink || answer || correct || ticks"
+                                             " || reward || ifnull(reaction_ms, '-') || congruent || auto_repeat || counted, ';')"
+                                             " FROM answers")};
+    const QStringList before = {sqlOn(path, {kept[0]}), sqlOn(path, {kept[1]})};
+
+    SqlGameHistory history(path);
+    QCOMPARE(history.state().access, HistoryState::Access::Writable);
+    QCOMPARE(sqlOn(path, {QStringLiteral("PRAGMA user_version")}), QString::number(HistoryVersion));
+    QCOMPARE(QStringList({sqlOn(path, {kept[0]}), sqlOn(path, {kept[1]})}), before);
+    const QList<StoredGame> games = history.games();
+    QCOMPARE(games.size(), 3);
+    QSet<QString> ids;
+    for (const StoredGame &game : games) {
+        QCOMPARE(QUuid::fromString(game.record.id).version(), QUuid::Random);
+        QVERIFY(!game.record.palette);
+        ids.insert(game.record.id);
+    }
+    QCOMPARE(ids.size(), 3);
+    QCOMPARE(games[2].record.style, std::nullopt);
+    // The day tallies are made at the first look, from every game kept.
+    QCOMPARE(history.dayFigures(QDate(), QDate(), QTimeZone::utc(), AnswerStyle::Words).size(), 1);
+    QCOMPARE(history.dayFigures(QDate(), QDate(), QTimeZone::utc(), std::nullopt).first().day, QDate(2026, 11, 3));
+    QCOMPARE(columnsOf(path), DocumentedColumns);
+}
+
+// A session with every field and trial as the trials file has them; sessions
+// are handed over oldest first, from a start on.
+void TestGameHistory::sessionsReadBackAsWritten()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    QList<StoredSession> written;
+    for (int n = 0; n < 3; ++n) {
+        Protocol protocol;
+        protocol.name = QStringLiteral("p%1").arg(n);
+        protocol.words = n == 1 ? WordScript::English : WordScript::Katakana;
+        protocol.trials = 12;
+        protocol.neutralShare = n == 2 ? 0.0 : 0.25;
+        StoredSession session{newSessionInfo(protocol, QStringLiteral("学生,%1").arg(n), n + 1, InkPalette::ColorVision,
+                                             QStringLiteral("1.2.3")),
+                              n == 1, {}};
+        session.info.startedLocal = QDateTime(QDate(2026, 12, 1 + n), QTime(9, 30, 15), QTimeZone(9 * 3600));
+        QRandomGenerator random(n);
+        for (const Trial &trial : generateTrials(protocol, session.info.seed)) {
+            const bool timedOut = random.bounded(10) == 0;
+            session.outcomes << TrialOutcome{trial, timedOut ? std::nullopt : std::optional<QuizColor>(QuizColor(random.bounded(5))),
+                                             timedOut ? std::nullopt : std::optional<double>(100 + random.bounded(900.0))};
+        }
+        written << session;
+    }
+    {
+        SqlGameHistory history(path);
+        for (const StoredSession &session : std::as_const(written))
+            QVERIFY(history.storeSession(session));
+        QVERIFY(!history.storeSession(written[0])); // one session id, kept once
+    }
+    SqlGameHistory reopened(path);
+    QList<StoredSession> read;
+    QVERIFY(reopened.forEachSession(QDateTime(), [&read](const StoredSession &session) {
+        read << session;
+        return true;
+    }));
+    QCOMPARE(read.size(), written.size());
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        QCOMPARE(read[i].stopped, written[i].stopped);
+        QCOMPARE(read[i].info.protocol, written[i].info.protocol);
+        QCOMPARE(trialsCsv(read[i].info, read[i].outcomes), trialsCsv(written[i].info, written[i].outcomes));
+    }
+    int later = 0;
+    reopened.forEachSession(QDateTime(QDate(2026, 12, 2), QTime(0, 0), QTimeZone(9 * 3600)), [&later](const StoredSession &) {
+        ++later;
+        return true;
+    });
+    QCOMPARE(later, 2);
+    QVERIFY(reopened.clear());
+    QCOMPARE(sqlOn(path, {QStringLiteral("SELECT (SELECT count(*) FROM sessions) + (SELECT count(*) FROM trials)")}),
+             QStringLiteral("0"));
+}
+
 void TestGameHistory::gamesReadBackAsWrittenAfterReopening()
 {
     QTemporaryDir dir;
@@ -161,7 +268,7 @@ void TestGameHistory::gamesReadBackAsWrittenAfterReopening()
         sampleGame(2, utc("2026-12-02T00:00:01.000Z"), 12, GameOutcome::Stopped, 17),
         sampleGame(1, utc("2026-12-03T10:00:00.000Z"), 13, GameOutcome::Stopped, 0),
     };
-    written[2].style.reset();
+    written[2].record.style.reset();
     {
         SqlGameHistory history(path);
         for (const StoredGame &game : std::as_const(written))
@@ -191,18 +298,46 @@ void TestGameHistory::clearLeavesNoGameAndNoBytesOfOne()
 void TestGameHistory::csvOfTheHistoryLeadsEachRowWithStartAndStyle()
 {
     StoredGame first = gameOf("2026-12-01T10:00:00.500Z", {timed(0, 0, true, 512.24)});
+    first.record.id = QStringLiteral("0b7e2a52-8d2c-4d4e-9a61-2f4f1c1d6e01");
+    first.record.palette = InkPalette::ColorVision;
     first.record.number = 3;
     StoredGame second = gameOf("2026-12-02T10:00:00.000Z", {timed(1, 2, false, 700)}, GameOutcome::Stopped);
-    second.style.reset();
+    second.record.id = QStringLiteral("5d1c7a0e-33f1-4b7a-8c0e-6a9b2d4e8f10");
+    second.record.style.reset();
     second.record.number = 1;
     const QByteArray expected = "\xEF\xBB\xBF"
-                                "started_utc,style,game,outcome,advanced,question,word,ink,answer,correct,congruent,ticks,reward,reaction_ms,"
-                                "auto_repeat,counted\r\n"
-                                "2026-12-01T10:00:00.500Z,words,3,finished,0,1,くろ,くろ,くろ,1,1,0,60,512.2,0,1\r\n"
-                                "2026-12-02T10:00:00.000Z,,1,stopped,0,1,あか,あお,みどり,0,0,0,-100,700.0,0,1\r\n";
+                                "game_id,mode,started_utc,style,palette,game,outcome,advanced,question,word,ink,answer,correct,"
+                                "congruent,ticks,reward,reaction_ms,auto_repeat,counted,participant,session,protocol,words,block,"
+                                "trial,practice,condition,timed_out,excluded\r\n"
+                                "0b7e2a52-8d2c-4d4e-9a61-2f4f1c1d6e01,game,2026-12-01T10:00:00.500Z,words,color_vision,3,finished,0,1,"
+                                "くろ,くろ,くろ,1,1,0,60,512.2,0,1,,,,,,,,,,\r\n"
+                                "5d1c7a0e-33f1-4b7a-8c0e-6a9b2d4e8f10,game,2026-12-02T10:00:00.000Z,,,1,stopped,0,1,"
+                                "あか,あお,みどり,0,0,0,-100,700.0,0,1,,,,,,,,,,\r\n";
     QCOMPARE(QString::fromUtf8(historyCsv({first, second})), QString::fromUtf8(expected));
     // Written a game at a time, the same bytes.
     QCOMPARE(historyCsvHeader() + historyCsvRows(first) + historyCsvRows(second), expected);
+
+    // A session's trials in the same columns: the measurement's own at the end,
+    // a participant's comma quoted, a time-out's answer and time empty.
+    StoredSession session;
+    session.info.participant = QStringLiteral("Aoki, K");
+    session.info.session = 2;
+    session.info.sessionId = QStringLiteral("9f0e1d2c-3b4a-4596-8778-695a4b3c2d1e");
+    session.info.protocol.name = QStringLiteral("class");
+    session.info.protocol.words = WordScript::Kanji;
+    session.info.palette = InkPalette::Design;
+    session.info.startedLocal = QDateTime::fromString(QStringLiteral("2026-12-03T09:00:00+09:00"), Qt::ISODate);
+    session.stopped = true;
+    session.outcomes = {
+        {Trial{true, 0, 1, Condition::Congruent, 1, 1}, QuizColor(1), 640.04},
+        {Trial{false, 1, 1, Condition::Neutral, 3, 2}, std::nullopt, std::nullopt},
+    };
+    QCOMPARE(QString::fromUtf8(historyCsvRows(session)),
+             QStringLiteral("9f0e1d2c-3b4a-4596-8778-695a4b3c2d1e,measure,2026-12-03T00:00:00.000Z,,design,2,stopped,,1,"
+                            "赤,あか,あか,1,1,,,640.0,,0,\"Aoki, K\",2,class,kanji,0,1,1,congruent,0,\r\n"
+                            "9f0e1d2c-3b4a-4596-8778-695a4b3c2d1e,measure,2026-12-03T00:00:00.000Z,,design,2,stopped,,2,"
+                            "%1,あお,,0,0,,,,,1,\"Aoki, K\",2,class,kanji,1,1,0,neutral,1,\r\n")
+                 .arg(wordText(session.outcomes[1].trial, wordSet(WordScript::Kanji))));
 }
 
 void TestGameHistory::daysPoolTheirFinishedGames()
@@ -213,13 +348,16 @@ void TestGameHistory::daysPoolTheirFinishedGames()
         day1b << timed(2, 2, true, 520 + i) << timed(3, 4, true, 640 + i);
     }
     day1b << timed(3, 4, false, 900);
-    const QList<StoredGame> games = {
+    QList<StoredGame> games = {
         gameOf("2026-12-01T08:00:00.000Z", day1a),
         gameOf("2026-12-01T23:30:00.000Z", day1b),
         gameOf("2026-12-01T12:00:00.000Z", {timed(0, 0, true, 100)}, GameOutcome::Stopped),
         gameOf("2026-12-03T00:10:00.000Z", {timed(0, 0, true, 450), timed(1, 2, true, 480)}),
+        gameOf("2026-12-01T09:00:00.000Z", {timed(0, 0, false, 300)}),
     };
-    const QList<DaySummary> days = summarizeDays(games, QTimeZone::utc());
+    // Games answered by swatches are never pooled with those answered by words.
+    games.last().record.style = AnswerStyle::Swatches;
+    const QList<DaySummary> days = summarizeDays(games, QTimeZone::utc(), AnswerStyle::Words);
     QCOMPARE(days.size(), 2);
     QCOMPARE(days[0].day, QDate(2026, 12, 1));
     QCOMPARE(days[0].games, 2);
@@ -232,7 +370,7 @@ void TestGameHistory::daysPoolTheirFinishedGames()
     QVERIFY(!days[1].effect.effectIntervalMs);
 
     // A game late in the evening in Tokyo belongs to the next day there.
-    const QList<DaySummary> tokyo = summarizeDays(games, QTimeZone("Asia/Tokyo"));
+    const QList<DaySummary> tokyo = summarizeDays(games, QTimeZone("Asia/Tokyo"), AnswerStyle::Words);
     QCOMPARE(tokyo.size(), 3);
     QCOMPARE(tokyo[1].day, QDate(2026, 12, 2));
     QCOMPARE(tokyo[1].games, 1);
@@ -305,6 +443,8 @@ QList<StoredGame> spreadGames()
         StoredGame game = sampleGame(n + 1, started, quint32(100 + n), outcome, n % 11 == 3 ? 12 : QuizGame::QuestionsPerGame);
         game.record.answers[2].reactionMs = 90;    // an anticipation
         game.record.answers[3].reactionMs = 61000; // a player who turned away
+        if (n % 7 == 0)
+            game.record.style.reset(); // kept before styles were recorded
         games << game;
     }
     return games;
@@ -335,20 +475,47 @@ void TestGameHistory::dayFiguresOfARangeAreThoseOfItsGamesAlone()
     const QTimeZone timeZone(zone);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.sqlite"));
-    SqlGameHistory history(path);
     const QList<StoredGame> games = spreadGames();
-    for (const StoredGame &game : games)
-        QVERIFY(history.store(game));
-
-    QList<DaySummary> expected;
-    for (const DaySummary &day : summarizeDays(games, timeZone)) {
-        if ((!from.isValid() || day.day >= from) && (!to.isValid() || day.day <= to))
-            expected << day;
+    const QList<std::optional<AnswerStyle>> styles = {AnswerStyle::Words, AnswerStyle::Swatches, std::nullopt};
+    const auto expectedOf = [&](std::optional<AnswerStyle> style, const QTimeZone &in) {
+        QList<DaySummary> expected = summarizeDays(games, in, style);
+        expected.removeIf([&](const DaySummary &day) { return (from.isValid() && day.day < from) || (to.isValid() && day.day > to); });
+        return expected;
+    };
+    {
+        // The first look tallies the days of the games stored so far; each game
+        // stored after it brings its day's tally up to date.
+        SqlGameHistory history(path);
+        const qsizetype half = games.size() / 2;
+        for (const StoredGame &game : games.first(half))
+            QVERIFY(history.store(game));
+        history.dayFigures(from, to, timeZone, AnswerStyle::Words);
+        QCOMPARE(sqlOn(path, {QStringLiteral("SELECT zone FROM tallied_zones")}), QString::fromLatin1(zone));
+        for (const StoredGame &game : games.mid(half))
+            QVERIFY2(history.store(game), qPrintable(history.state().problem));
+        for (const std::optional<AnswerStyle> &style : styles)
+            QCOMPARE(figuresOf(history.dayFigures(from, to, timeZone, style)), figuresOf(expectedOf(style, timeZone)));
+        QCOMPARE(history.gameCount(), qint64(games.size()));
     }
-    QCOMPARE(figuresOf(history.dayFigures(from, to, timeZone)), figuresOf(expected));
-    QCOMPARE(history.gameCount(), qint64(games.size()));
     if (from.isValid() && from.year() < 2027)
-        QVERIFY(expected.size() >= 3);
+        QVERIFY(expectedOf(AnswerStyle::Words, timeZone).size() >= 3);
+    // While another program holds the file the tallies cannot be written: the
+    // figures are read from the answers, and are the same.
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+    holder.setDatabaseName(path);
+    QVERIFY(holder.open());
+    QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+    {
+        SqlGameHistory held(path);
+        QCOMPARE(held.state().access, HistoryState::Access::ReadOnly);
+        const QTimeZone untallied("Pacific/Auckland");
+        for (const std::optional<AnswerStyle> &style : styles)
+            QCOMPARE(figuresOf(held.dayFigures(from, to, untallied, style)), figuresOf(expectedOf(style, untallied)));
+    }
+    QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
 }
 
 // The page's ranges read their games through the start index and sort nothing:
@@ -469,28 +636,28 @@ void TestGameHistory::keeperOpensOnceAGameHasEndedAndRetriesWhatWasRefused()
         return std::make_unique<RecordingHistory>(&log);
     });
     AnswerLog answers;
-    answers.beginGame(false);
+    answers.beginGame(false, AnswerStyle::Words, InkPalette::Design);
     answers.add(timed(0, 0, true, 500));
-    keeper.keepEndedGames(answers, AnswerStyle::Words);
+    keeper.keepEndedGames(answers);
     QCOMPARE(opened, 0);
 
     answers.endGame(GameOutcome::Stopped);
     RecordingHistory::full = true;
-    keeper.keepEndedGames(answers, AnswerStyle::Words);
-    keeper.keepEndedGames(answers, AnswerStyle::Words);
+    keeper.keepEndedGames(answers);
+    keeper.keepEndedGames(answers);
     QCOMPARE(opened, 1);
     QCOMPARE(log, QStringList({"refused 1 words 1", "refused 1 words 1"}));
 
     log.clear();
     RecordingHistory::full = false;
-    answers.beginGame(true);
-    keeper.keepEndedGames(answers, AnswerStyle::Swatches);
+    answers.beginGame(true, AnswerStyle::Swatches, InkPalette::Design);
+    keeper.keepEndedGames(answers);
     QCOMPARE(log, QStringList({"stored 1 words 1"}));
     answers.add(timed(1, 2, true, 600));
     answers.add(timed(1, 2, false, 700));
     answers.endGame(GameOutcome::Finished);
-    keeper.keepEndedGames(answers, AnswerStyle::Swatches);
-    keeper.keepEndedGames(answers, AnswerStyle::Swatches);
+    keeper.keepEndedGames(answers);
+    keeper.keepEndedGames(answers);
     QCOMPARE(log, QStringList({"stored 1 words 1", "stored 2 swatches 2"}));
     QCOMPARE(opened, 1);
 
@@ -498,9 +665,9 @@ void TestGameHistory::keeperOpensOnceAGameHasEndedAndRetriesWhatWasRefused()
     log.clear();
     RecordingHistory::refused = 3;
     for (int game = 3; game <= 4; ++game) {
-        answers.beginGame(false);
+        answers.beginGame(false, AnswerStyle::Words, InkPalette::Design);
         answers.endGame(GameOutcome::Stopped);
-        keeper.keepEndedGames(answers, AnswerStyle::Words);
+        keeper.keepEndedGames(answers);
     }
     QCOMPARE(log, QStringList({"refused 3 words 0", "refused 3 words 0", "stored 4 words 0"}));
 }
@@ -542,10 +709,10 @@ void TestGameHistory::gamesWaitWhileAnotherProgramHoldsTheFile()
         HistoryKeeper keeper(path, [](const QString &at) { return std::make_unique<SqlGameHistory>(at); });
         AnswerLog log;
         for (int game = 1; game <= 2; ++game) {
-            log.beginGame(false);
+            log.beginGame(false, AnswerStyle::Words, InkPalette::Design);
             log.add(timed(0, 0, true, 500));
             log.endGame(GameOutcome::Finished);
-            keeper.keepEndedGames(log, AnswerStyle::Words);
+            keeper.keepEndedGames(log);
             const HistoryState state = keeper.history().state();
             QCOMPARE(keeper.waitingGames(), game);
             QVERIFY(state.access != HistoryState::Access::Writable);

@@ -1,3 +1,4 @@
+#include "HistoryKeeper.h"
 #include "MeasureWindowTestSupport.h"
 
 #include "SessionSummary.h"
@@ -168,6 +169,20 @@ void TestMeasurementWindow::wholeSessionWritesEveryTrialAndOneSummaryRow()
     QCOMPARE(row["n_neutral"], "2");
     QCOMPARE(sumOf(row, QStringLiteral("timeouts_")), 1);
     QCOMPARE(sumOf(row, QStringLiteral("excluded_")), 1);
+
+    // The history keeps the session with every trial the file has.
+    std::optional<StoredSession> kept;
+    QVERIFY2(programHistory().history().forEachSession(QDateTime(), [&](const StoredSession &stored) {
+        if (stored.info.sessionId == run.info.sessionId)
+            kept = stored;
+        return true;
+    }), qPrintable(programHistory().history().state().problem));
+    QVERIFY(kept);
+    QVERIFY(!kept->stopped);
+    QFile file(run.folder + u'/' + trialsFileName(run.info));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(trialsCsv(kept->info, kept->outcomes), file.readAll());
+    QVERIFY(run.message().contains(QStringLiteral("履歴（成績の画面）にも残しました。")));
 }
 
 void TestMeasurementWindow::stoppedSessionKeepsWhatItHasMarkedStopped_data()

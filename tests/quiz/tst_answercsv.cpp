@@ -45,16 +45,16 @@ private Q_SLOTS:
 void TestAnswerCsv::everyAnswerOfTheRunReadsBack()
 {
     AnswerLog log;
-    log.beginGame(false);
+    log.beginGame(false, AnswerStyle::Words, InkPalette::Design);
     log.add(answer(1, 0, 1, 1, 0, 60, 512.24));
     log.add(answer(2, 3, 3, 4, 2, -100, std::nullopt));
     log.endGame(GameOutcome::Stopped);
-    log.beginGame(false);
+    log.beginGame(false, AnswerStyle::Words, InkPalette::Design);
     log.add(answer(1, 2, 2, 2, 1, 40, 1234.0));
     log.add(answer(2, 1, 3, 3, 0, 60, std::nullopt, true));
     log.add(answer(3, 0, 0, 0, 0, 60, -3.25));
     log.endGame(GameOutcome::Finished);
-    log.beginGame(true);
+    log.beginGame(true, AnswerStyle::Words, InkPalette::Design);
     log.add(answer(1, 4, 0, 0, 3, 2, 98.04));
 
     QTemporaryDir dir;
@@ -81,7 +81,7 @@ void TestAnswerCsv::everyAnswerOfTheRunReadsBack()
 void TestAnswerCsv::noAnswersIsTheHeaderAlone()
 {
     AnswerLog log;
-    log.beginGame(false);
+    log.beginGame(false, AnswerStyle::Words, InkPalette::Design);
     log.endGame(GameOutcome::Stopped);
     const QByteArray csv = answersCsv(log);
     QCOMPARE(csv.count("\r\n"), 1);

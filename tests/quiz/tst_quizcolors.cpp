@@ -34,6 +34,8 @@ public:
     void stopTimer() override {}
     void gameOverHandOver() override {}
     void unlockCheck() override {}
+    AnswerStyle answerStyle() const override { return AnswerStyle::Words; }
+    InkPalette inkPalette() override { return InkPalette::Design; }
 
 private:
     TColor m_ink = clBlack;

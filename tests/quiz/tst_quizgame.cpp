@@ -3,6 +3,7 @@
 #include "RandomGenerator.h"
 
 #include <QTest>
+#include <QUuid>
 
 #include <deque>
 #include <functional>
@@ -21,6 +22,8 @@ public:
     TColor ink = clBlack;
     TColor background = clWhite;
     std::function<void()> onHandOver;
+    AnswerStyle style = AnswerStyle::Words;
+    InkPalette palette = InkPalette::Design;
 
     void showRunningLook() override { steps << "running"; }
     void showQuestion(const QString &word, TColor color) override
@@ -54,6 +57,8 @@ public:
             onHandOver();
     }
     void unlockCheck() override { steps << "unlock"; }
+    AnswerStyle answerStyle() const override { return style; }
+    InkPalette inkPalette() override { return palette; }
 };
 
 /// Draws values from a script; the seeds it is given are kept.
@@ -449,10 +454,20 @@ void TestQuizGame::answerLogKeepsEveryAnswerAndHowItsGameEnded()
     }
     QVERIFY(!log.lastFinishedGame());
 
+    // Each game keeps how it was answered and drawn as it started.
+    display.style = AnswerStyle::Swatches;
+    display.palette = InkPalette::ColorVision;
     game.Start(true);
+    display.style = AnswerStyle::Words;
     for (int i = 0; i < QuizGame::QuestionsPerGame; ++i)
         game.Answer(buttonFor(display.ink), 300.0 + i);
     QCOMPARE(log.games().size(), 2);
+    QCOMPARE(log.games()[0].style, AnswerStyle::Words);
+    QCOMPARE(log.games()[0].palette, InkPalette::Design);
+    QCOMPARE(log.games()[1].style, AnswerStyle::Swatches);
+    QCOMPARE(log.games()[1].palette, InkPalette::ColorVision);
+    QVERIFY(!QUuid::fromString(log.games()[0].id).isNull());
+    QCOMPARE_NE(log.games()[0].id, log.games()[1].id);
     QCOMPARE(log.games().first().answers.size(), 3);
     const GameRecord *finished = log.lastFinishedGame();
     QVERIFY(finished);

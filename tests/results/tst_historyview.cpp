@@ -3,6 +3,7 @@
 #include "HistoryCsv.h"
 #include "HistoryKeeper.h"
 #include "HistoryView.h"
+#include "ResultsParts.h"
 #include "ResultsWindow.h"
 #include "SqlGameHistory.h"
 #include "UiTestSupport.h"
@@ -55,7 +56,7 @@ StoredGame game(const char *startedUtc, const QList<AnswerRecord> &answers, Game
 {
     StoredGame stored;
     stored.startedUtc = QDateTime::fromString(QString::fromLatin1(startedUtc), Qt::ISODateWithMs);
-    stored.style = AnswerStyle::Swatches;
+    stored.record.style = AnswerStyle::Swatches;
     stored.record.number = 1;
     stored.record.outcome = outcome;
     stored.record.answers = answers;
@@ -128,6 +129,11 @@ public:
 
     HistoryState state() const override { return m_sql.state(); }
     bool store(const StoredGame &game) override { return m_sql.store(game); }
+    bool storeSession(const StoredSession &session) override { return m_sql.storeSession(session); }
+    bool forEachSession(const QDateTime &fromUtc, const std::function<bool(const StoredSession &session)> &visit) override
+    {
+        return m_sql.forEachSession(fromUtc, visit);
+    }
     bool forEachGame(const std::function<bool(const StoredGame &game)> &visit) override
     {
         ++wholeReadings;
@@ -139,7 +145,10 @@ public:
         });
     }
     qint64 gameCount() override { return m_sql.gameCount(); }
-    QList<DaySummary> dayFigures(QDate from, QDate to, const QTimeZone &zone) override { return m_sql.dayFigures(from, to, zone); }
+    QList<DaySummary> dayFigures(QDate from, QDate to, const QTimeZone &zone, std::optional<AnswerStyle> style) override
+    {
+        return m_sql.dayFigures(from, to, zone, style);
+    }
     bool clear() override { return m_sql.clear(); }
 
     int wholeReadings = 0;
@@ -176,6 +185,7 @@ private Q_SLOTS:
     void timesNoGameCouldHaveMoveNoFigure_data();
     void timesNoGameCouldHaveMoveNoFigure();
     void chartHasAColumnPerDayOfTheRange();
+    void stylesAndSessionsAreShownApartNeverPooled();
     void chartDrawsNoDayWhoseFiguresAreNotBounded_data();
     void chartDrawsNoDayWhoseFiguresAreNotBounded();
     void gamesThatWaitedAreWrittenWhenThePageOpens();
@@ -205,9 +215,11 @@ void TestHistoryView::figuresPerDayOverTheChosenDays()
     QFETCH(int, days);
 
     FixtureHistory fixture;
-    HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc());
+    HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc(), HistoryView::Kind::SwatchesGames);
     view.show();
+    QTRY_VERIFY(!view.isLoading());
     view.findChild<QComboBox *>(QStringLiteral("rangeBox"))->setCurrentIndex(range);
+    QTRY_VERIFY(!view.isLoading());
     QCOMPARE(view.findChild<QLabel *>(QStringLiteral("totalLabel"))->text(), total);
     QCOMPARE(view.findChild<QLabel *>(QStringLiteral("stateLabel"))->text(), QString());
 
@@ -232,8 +244,9 @@ void TestHistoryView::unreadableHistorySaysWhy()
     const QString path = dir.filePath(QStringLiteral("history.sqlite"));
     QVERIFY(QDir().mkdir(path));
     HistoryKeeper keeper(path, sqlOpener());
-    HistoryView view(nullptr, &keeper, Today, QTimeZone::utc());
+    HistoryView view(nullptr, &keeper, Today, QTimeZone::utc(), HistoryView::Kind::SwatchesGames);
     view.show();
+    QTRY_VERIFY(!view.isLoading());
     const QString state = view.findChild<QLabel *>(QStringLiteral("stateLabel"))->text();
     QVERIFY2(state.startsWith(QStringLiteral("履歴を使えません：")) && state.contains(QStringLiteral("ふつうのファイルではありません")),
              qPrintable(state));
@@ -243,8 +256,9 @@ void TestHistoryView::unreadableHistorySaysWhy()
 
 void TestHistoryView::nothingIsReadWhileAGameRuns()
 {
-    HistoryView view(nullptr, nullptr, Today, QTimeZone::utc());
+    HistoryView view(nullptr, nullptr, Today, QTimeZone::utc(), HistoryView::Kind::SwatchesGames);
     view.show();
+    QTRY_VERIFY(!view.isLoading());
     QCOMPARE(view.findChild<QLabel *>(QStringLiteral("stateLabel"))->text(),
              QStringLiteral("ゲーム中は履歴を読み込みません。ゲームが終わってから開いてください。"));
     QVERIFY(!view.findChild<QComboBox *>(QStringLiteral("rangeBox"))->isEnabled());
@@ -253,8 +267,9 @@ void TestHistoryView::nothingIsReadWhileAGameRuns()
 void TestHistoryView::clearAsksFirstAndThenLeavesNoGame()
 {
     FixtureHistory fixture;
-    HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc());
+    HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc(), HistoryView::Kind::SwatchesGames);
     view.show();
+    QTRY_VERIFY(!view.isLoading());
     auto *clear = view.findChild<QPushButton *>(QStringLiteral("clearHistoryButton"));
     for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
         QString question;
@@ -269,6 +284,7 @@ void TestHistoryView::clearAsksFirstAndThenLeavesNoGame()
         QCOMPARE(question, QStringLiteral("これまでの履歴（6ゲーム）をすべて消去します。元に戻せません。よろしいですか？"));
         QCOMPARE(fixture.keeper.history().games().size(), answer == QMessageBox::No ? 6 : 0);
     }
+    QTRY_VERIFY(!view.isLoading());
     QCOMPARE(view.findChild<QTableWidget *>(QStringLiteral("daysTable"))->rowCount(), 0);
     QVERIFY(!clear->isEnabled());
 }
@@ -276,8 +292,9 @@ void TestHistoryView::clearAsksFirstAndThenLeavesNoGame()
 void TestHistoryView::csvHoldsTheWholeHistory()
 {
     FixtureHistory fixture;
-    HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc());
+    HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc(), HistoryView::Kind::SwatchesGames);
     view.show();
+    QTRY_VERIFY(!view.isLoading());
     const QString csv = fixture.dir.filePath(QStringLiteral("all.csv"));
     const ModalAction chooseFile([&](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
@@ -315,11 +332,14 @@ void TestHistoryView::csvIsWrittenAGameAtATimeAfterTheFileIsChosen()
     WatchedHistory *watched = nullptr;
     HistoryKeeper keeper(fixture.path, [&watched](const QString &path) {
         auto history = std::make_unique<WatchedHistory>(path);
-        watched = history.get();
+        // The keeper's own; the page reads its figures through another.
+        if (!watched)
+            watched = history.get();
         return history;
     });
-    HistoryView view(nullptr, &keeper, Today, QTimeZone::utc());
+    HistoryView view(nullptr, &keeper, Today, QTimeZone::utc(), HistoryView::Kind::SwatchesGames);
     view.show();
+    QTRY_VERIFY(!view.isLoading());
     QVERIFY(watched);
 
     const QString folder = fixture.dir.filePath(QStringLiteral("export"));
@@ -420,7 +440,7 @@ void TestHistoryView::gamesEndedInTheMainWindowReachTheHistory()
     QCOMPARE(games[0].record.answers.size(), 3);
     QCOMPARE(games[1].record.outcome, GameOutcome::Finished);
     QCOMPARE(games[1].record.answers.size(), QuizGame::QuestionsPerGame);
-    QCOMPARE(games[1].style, AnswerStyle::Words);
+    QCOMPARE(games[1].record.style, AnswerStyle::Words);
 }
 
 // A folder where the history belongs: the game is played to its end and the next one starts.
@@ -465,9 +485,10 @@ void TestHistoryView::timesNoGameCouldHaveMoveNoFigure()
     QFETCH(QString, ms);
 
     FixtureHistory clean;
-    HistoryView expected(nullptr, &clean.keeper, Today, QTimeZone::utc());
+    HistoryView expected(nullptr, &clean.keeper, Today, QTimeZone::utc(), HistoryView::Kind::SwatchesGames);
     expected.resize(700, 600);
     expected.show();
+    QTRY_VERIFY(!expected.isLoading());
 
     FixtureHistory spoiled;
     // Two congruent and two incongruent right answers more in today's first game.
@@ -478,9 +499,10 @@ void TestHistoryView::timesNoGameCouldHaveMoveNoFigure()
                                        .arg(ms),
                                    QStringLiteral("SELECT count(*) FROM answers WHERE question > 100")}),
              QStringLiteral("4"));
-    HistoryView view(nullptr, &spoiled.keeper, Today, QTimeZone::utc());
+    HistoryView view(nullptr, &spoiled.keeper, Today, QTimeZone::utc(), HistoryView::Kind::SwatchesGames);
     view.resize(700, 600);
     view.show();
+    QTRY_VERIFY(!view.isLoading());
 
     const auto table = [](const HistoryView &page) { return rowsOf(page.findChild<QTableWidget *>(QStringLiteral("daysTable"))); };
     QCOMPARE(table(view), table(expected));
@@ -490,11 +512,67 @@ void TestHistoryView::timesNoGameCouldHaveMoveNoFigure()
 
 // Every calendar day of the range has its column, days without games too, so
 // that the distance between two points is the time between them.
+// Each answer style and the measurement sessions have their own figures; the
+// page says it is reading until they are there.
+void TestHistoryView::stylesAndSessionsAreShownApartNeverPooled()
+{
+    FixtureHistory fixture; // games answered by swatches
+    StoredGame byWords = game("2026-12-20T10:00:00.000Z", answers(10, 700, 800));
+    byWords.record.style = AnswerStyle::Words;
+    StoredSession session;
+    session.info.participant = QStringLiteral("<b>s01</b>");
+    session.info.session = 2;
+    session.info.sessionId = QStringLiteral("0d9c8b7a-6f5e-4d3c-8b2a-1f0e9d8c7b6a");
+    session.info.startedLocal = QDateTime::fromString(QStringLiteral("2026-12-19T10:00:00Z"), Qt::ISODate);
+    for (int i = 0; i < 10; ++i) {
+        session.outcomes << TrialOutcome{Trial{false, 1, 2 * i + 1, Condition::Congruent, 0, 0}, QuizColor(0), 500.0 + 10 * i}
+                         << TrialOutcome{Trial{false, 1, 2 * i + 2, Condition::Incongruent, 1, 0}, QuizColor(0), 650.0 + 10 * i};
+    }
+    QVERIFY(fixture.keeper.history().store(byWords));
+    QVERIFY(fixture.keeper.history().storeSession(session));
+    fixture.keeper.close();
+
+    HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc(), HistoryView::Kind::WordsGames);
+    view.show();
+    auto *loading = view.findChild<QLabel *>(QStringLiteral("loadingLabel"));
+    QVERIFY(view.isLoading());
+    QVERIFY(loading->isVisible());
+    QCOMPARE(loading->text(), QStringLiteral("読み込み中…"));
+    QTRY_VERIFY(!view.isLoading());
+    QVERIFY(!loading->isVisible());
+    const auto total = [&view] { return view.findChild<QLabel *>(QStringLiteral("totalLabel"))->text(); };
+    const auto rows = [&view] { return rowsOf(view.findChild<QTableWidget *>(QStringLiteral("daysTable"))); };
+    QCOMPARE(total(), QStringLiteral("1ゲーム（1日）"));
+    QCOMPARE(rows(), QStringList({QStringLiteral("2026/12/20 1 ") + effectText(byWords.record.answers)
+                                  + QStringLiteral(" 795 ms 100% (20/20)")}));
+
+    auto *kinds = view.findChild<QComboBox *>(QStringLiteral("kindBox"));
+    kinds->setCurrentIndex(int(HistoryView::Kind::SwatchesGames));
+    QTRY_VERIFY(!view.isLoading());
+    QCOMPARE(total(), QStringLiteral("3ゲーム（2日）"));
+
+    kinds->setCurrentIndex(int(HistoryView::Kind::Sessions));
+    QTRY_VERIFY(!view.isLoading());
+    QCOMPARE(total(), QStringLiteral("測定 1回"));
+    const std::optional<MedianDifference> effect = medianDifference({500, 510, 520, 530, 540, 550, 560, 570, 580, 590},
+                                                                    {650, 660, 670, 680, 690, 700, 710, 720, 730, 740});
+    QVERIFY(effect);
+    // A participant's id is shown as the text it is.
+    QCOMPARE(rows(), QStringList({QStringLiteral("2026/12/19 10:00 <b>s01</b>・2回目 %1 %2 620 ms 100% (20/20)")
+                                      .arg(millisecondsText(effect->effectMs), rangeText(effect->intervalMs))}));
+    QCOMPARE(view.findChild<EffectChart *>(QStringLiteral("dayChart"))->columns().size(), 1);
+
+    kinds->setCurrentIndex(int(HistoryView::Kind::UnrecordedStyleGames));
+    QTRY_VERIFY(!view.isLoading());
+    QCOMPARE(total(), QStringLiteral("0ゲーム（0日）"));
+}
+
 void TestHistoryView::chartHasAColumnPerDayOfTheRange()
 {
     FixtureHistory fixture;
-    HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc());
+    HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc(), HistoryView::Kind::SwatchesGames);
     view.show();
+    QTRY_VERIFY(!view.isLoading());
     QStringList columns;
     for (const EffectColumn &column : view.findChild<EffectChart *>(QStringLiteral("dayChart"))->columns())
         columns << columnText(column);
@@ -543,7 +621,7 @@ void TestHistoryView::gamesThatWaitedAreWrittenWhenThePageOpens()
 {
     FixtureHistory fixture;
     AnswerLog log;
-    log.beginGame(false);
+    log.beginGame(false, AnswerStyle::Words, InkPalette::Design);
     log.add(timed(0, 0, true, 500));
     log.endGame(GameOutcome::Finished);
     {
@@ -553,10 +631,11 @@ void TestHistoryView::gamesThatWaitedAreWrittenWhenThePageOpens()
         QSqlQuery holding(other);
         QVERIFY(holding.exec(QStringLiteral("BEGIN EXCLUSIVE")));
         QVERIFY(holding.exec(QStringLiteral("UPDATE games SET run_game = run_game")));
-        fixture.keeper.keepEndedGames(log, AnswerStyle::Words);
+        fixture.keeper.keepEndedGames(log);
 
-        HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc());
+        HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc(), HistoryView::Kind::SwatchesGames);
         view.show();
+        QTRY_VERIFY(!view.isLoading());
         const QString state = view.findChild<QLabel *>(QStringLiteral("stateLabel"))->text();
         QVERIFY2(state.contains(QStringLiteral("このプレイの1ゲームはまだ履歴に書き込めていません")), qPrintable(state));
         QVERIFY(!view.findChild<QPushButton *>(QStringLiteral("clearHistoryButton"))->isEnabled());
@@ -566,8 +645,9 @@ void TestHistoryView::gamesThatWaitedAreWrittenWhenThePageOpens()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
 
-    HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc());
+    HistoryView view(nullptr, &fixture.keeper, Today, QTimeZone::utc(), HistoryView::Kind::SwatchesGames);
     view.show();
+    QTRY_VERIFY(!view.isLoading());
     QCOMPARE(view.findChild<QLabel *>(QStringLiteral("stateLabel"))->text(), QString());
     QVERIFY(view.findChild<QPushButton *>(QStringLiteral("clearHistoryButton"))->isEnabled());
     QCOMPARE(fixture.keeper.history().games().size(), fixtureGames().size() + 1);

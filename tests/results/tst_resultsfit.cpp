@@ -38,7 +38,7 @@ AnswerLog threeFullGames()
     std::uniform_real_distribution<double> chance;
     AnswerLog log;
     for (int game = 0; game < 3; ++game) {
-        log.beginGame(false);
+        log.beginGame(false, AnswerStyle::Words, InkPalette::Design);
         for (int question = 1; question <= 50; ++question) {
             AnswerRecord answer;
             answer.question = question;
@@ -70,7 +70,6 @@ void fillHistory(const AnswerLog &log)
     for (int day = 0; day < 3; ++day) {
         StoredGame game;
         game.startedUtc = QDateTime::currentDateTimeUtc().addDays(-day);
-        game.style = AnswerStyle::Words;
         game.record = log.games().at(day);
         QVERIFY2(history.store(game), qPrintable(history.state().problem));
     }

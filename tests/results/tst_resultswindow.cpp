@@ -69,13 +69,13 @@ void addAnswers(AnswerLog &log, const QList<double> &congruentRight, const QList
 AnswerLog threeGames()
 {
     AnswerLog log;
-    log.beginGame(false);
+    log.beginGame(false, AnswerStyle::Words, InkPalette::Design);
     addAnswers(log, {400, 410, 420, 430, 440, 450, 460}, {500, 510, 520, 530, 540, 550, 560}, {});
     log.endGame(GameOutcome::Finished);
-    log.beginGame(false);
+    log.beginGame(false, AnswerStyle::Words, InkPalette::Design);
     addAnswers(log, {100}, {}, {});
     log.endGame(GameOutcome::Stopped);
-    log.beginGame(false);
+    log.beginGame(false, AnswerStyle::Words, InkPalette::Design);
     addAnswers(log, {300, 500}, {600}, {900});
     log.add(answer(0, 0, true, 120));
     log.add(answer(1, 2, true, std::nullopt, true));
@@ -278,7 +278,7 @@ void TestResultsWindow::timeAxisSpansTheBulkOfTheTimes()
     QFETCH(double, highestTop);
     QFETCH(QStringList, notes);
     AnswerLog log;
-    log.beginGame(false);
+    log.beginGame(false, AnswerStyle::Words, InkPalette::Design);
     for (int i = 0; i < 48; ++i)
         log.add(answer(i % 5, (i / 5) % 5, true, 500 + (i * 37) % 400));
     // A negative time marks a wrong answer, left out of the statistics.
