@@ -47,4 +47,14 @@ QList<AnswerRecord> AnswerLog::finishedAnswers() const
     return answers;
 }
 
+AnswerLog AnswerLog::playedAs(std::optional<AnswerStyle> style) const
+{
+    AnswerLog log;
+    for (const GameRecord &game : m_games) {
+        if (game.style == style)
+            log.m_games << game;
+    }
+    return log;
+}
+
 } // namespace pekarun

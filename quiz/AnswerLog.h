@@ -58,6 +58,8 @@ public:
     const QList<GameRecord> &games() const { return m_games; }
     const GameRecord *lastFinishedGame() const;
     QList<AnswerRecord> finishedAnswers() const;
+    /// The games played in style, with their numbers: styles are never pooled.
+    AnswerLog playedAs(std::optional<AnswerStyle> style) const;
 
 private:
     QList<GameRecord> m_games;

@@ -97,11 +97,20 @@ QScrollArea *scrolling(QWidget *contents, const char *name)
     return area;
 }
 
+/// The main window's name of the style.
+QString styleText(std::optional<AnswerStyle> style)
+{
+    if (!style)
+        return QStringLiteral("答え方の記録なし");
+    return *style == AnswerStyle::Words ? QStringLiteral("文字") : QStringLiteral("色");
+}
+
 } // namespace
 
 ResultsWindow::ResultsWindow(QWidget *owner, const AnswerLog &log, HistoryKeeper &history)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_log(log)
+    , m_allGames(log)
+    , m_log(log.lastFinishedGame() ? log.playedAs(log.lastFinishedGame()->style) : log)
 {
     setObjectName(QStringLiteral("resultsWindow"));
     setWindowTitle(QStringLiteral("成績"));
@@ -119,10 +128,10 @@ ResultsWindow::ResultsWindow(QWidget *owner, const AnswerLog &log, HistoryKeeper
     m_pages->setTabEnabled(1, any);
     m_pages->setTabEnabled(2, any);
     // Nothing of the history is read while a game runs.
-    const bool playing = !m_log.games().isEmpty() && m_log.games().constLast().outcome == GameOutcome::Playing;
+    const bool playing = !m_allGames.games().isEmpty() && m_allGames.games().constLast().outcome == GameOutcome::Playing;
     // The history opens on the games played as the last game of this run was.
     const HistoryView::Kind shownFirst =
-        m_log.games().isEmpty() ? HistoryView::Kind::WordsGames : HistoryView::gamesOf(m_log.games().constLast().style);
+        m_allGames.games().isEmpty() ? HistoryView::Kind::WordsGames : HistoryView::gamesOf(m_allGames.games().constLast().style);
     m_pages->addTab(scrolling(new HistoryView(nullptr, playing ? nullptr : &history, QDate::currentDate(),
                                               QTimeZone::systemTimeZone(), shownFirst),
                               "historyPage"),
@@ -139,9 +148,14 @@ ResultsWindow::ResultsWindow(QWidget *owner, const AnswerLog &log, HistoryKeeper
     if (any) {
         const GameRecord *last = m_log.lastFinishedGame();
         m_scopeBox->addItems({QStringLiteral("最後のゲーム（%1回目）").arg(last->number),
-                              QStringLiteral("全ゲーム（%1ゲーム、%2問）")
+                              QStringLiteral("全ゲーム（%1、%2ゲーム、%3問）")
+                                  .arg(styleText(last->style))
                                   .arg(summarizeGames(m_log).size())
                                   .arg(m_log.finishedAnswers().size())});
+        const qsizetype otherGames = summarizeGames(m_allGames).size() - summarizeGames(m_log).size();
+        m_otherStyleLabel->setText(QStringLiteral("答え方のちがう%1ゲームは合わせていません（「これまでの履歴」で答え方ごとに見られます）。")
+                                       .arg(otherGames));
+        m_otherStyleLabel->setVisible(otherGames > 0);
         connect(m_scopeBox, &QComboBox::currentIndexChanged, this, &ResultsWindow::showScope);
         showScope(0);
         showGameEffects();
@@ -175,6 +189,10 @@ QWidget *ResultsWindow::buildReactionPage(bool anyFinished)
     scopeRow->addWidget(m_scopeBox);
     scopeRow->addStretch();
     layout->addLayout(scopeRow);
+    m_otherStyleLabel = plainLabel(QString(), "otherStyleLabel");
+    m_otherStyleLabel->setWordWrap(true);
+    m_otherStyleLabel->setVisible(false);
+    layout->addWidget(m_otherStyleLabel);
 
     m_chartView = newChartView("chartView");
     layout->addWidget(m_chartView, 1);
@@ -276,7 +294,7 @@ QLayout *ResultsWindow::buildButtons()
     row->addStretch();
     m_saveButton = new QPushButton(QStringLiteral("CSV に保存"));
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
-    m_saveButton->setEnabled(std::any_of(m_log.games().begin(), m_log.games().end(),
+    m_saveButton->setEnabled(std::any_of(m_allGames.games().begin(), m_allGames.games().end(),
                                          [](const GameRecord &game) { return !game.answers.isEmpty(); }));
     connect(m_saveButton, &QPushButton::clicked, this, &ResultsWindow::saveAnswersCsv);
     m_closeButton = new QPushButton(QStringLiteral("閉じる"));
@@ -388,7 +406,7 @@ void ResultsWindow::setGridCell(int row, int column, const CellSummary &cell)
 
 void ResultsWindow::saveAnswersCsv()
 {
-    saveCsv(this, answersCsv(m_log), QStringLiteral("pekarun"));
+    saveCsv(this, answersCsv(m_allGames), QStringLiteral("pekarun"));
 }
 
 } // namespace pekarun

@@ -19,7 +19,8 @@ class HistoryKeeper;
 /// The results window: reaction times and the interference effect of the last
 /// finished game or of all finished games since the program started, each
 /// game's effect, the word-by-ink grid, and the export of every recorded
-/// answer as CSV. Each view is a page of its own. The window fits the
+/// answer as CSV. The pages pool only games of one answer style, that of the
+/// last finished game. Each view is a page of its own. The window fits the
 /// screen it opens on, scrolls what does not fit, and deletes itself when
 /// closed, by Esc too: unlike the design's windows, it has no reason to stay.
 class ResultsWindow : public QDialog
@@ -43,10 +44,14 @@ private:
     void setGridCell(int row, int column, const CellSummary &cell);
     void saveAnswersCsv();
 
+    /// Every game of the run, for the export; the pages show m_log, the games
+    /// played as the last finished game was.
+    AnswerLog m_allGames;
     AnswerLog m_log;
     QTabWidget *m_pages = nullptr;
     QLabel *m_emptyLabel = nullptr;
     QComboBox *m_scopeBox = nullptr;
+    QLabel *m_otherStyleLabel = nullptr;
     QWidget *m_chartView = nullptr;
     QLabel *m_congruentMedian = nullptr;
     QLabel *m_incongruentMedian = nullptr;

@@ -65,10 +65,17 @@ void addAnswers(AnswerLog &log, const QList<double> &congruentRight, const QList
 }
 
 /// Game 1 finished, game 2 stopped, game 3 finished with an anticipation, an
-/// auto-repeat and one answer in a cell of its own.
-AnswerLog threeGames()
+/// auto-repeat and one answer in a cell of its own; all answered by words,
+/// after a finished game answered by colours when swatchesFirst, which shifts
+/// their numbers by one.
+AnswerLog threeGames(bool swatchesFirst = false)
 {
     AnswerLog log;
+    if (swatchesFirst) {
+        log.beginGame(false, AnswerStyle::Swatches, InkPalette::Design);
+        addAnswers(log, {900, 910, 920, 930, 940}, {200, 210, 220, 230, 240}, {100});
+        log.endGame(GameOutcome::Finished);
+    }
     log.beginGame(false, AnswerStyle::Words, InkPalette::Design);
     addAnswers(log, {400, 410, 420, 430, 440, 450, 460}, {500, 510, 520, 530, 540, 550, 560}, {});
     log.endGame(GameOutcome::Finished);
@@ -311,14 +318,14 @@ void TestResultsWindow::timeAxisSpansTheBulkOfTheTimes()
 
 void TestResultsWindow::lastGameAndAllFinishedGames()
 {
-    const std::unique_ptr<ResultsWindow> window(new ResultsWindow(nullptr, threeGames(), programHistory()));
+    const std::unique_ptr<ResultsWindow> window(new ResultsWindow(nullptr, threeGames(true), programHistory()));
     window->show();
     QVERIFY(!window->findChild<QLabel *>(QStringLiteral("emptyLabel"))->isVisible());
     auto *scope = window->findChild<QComboBox *>(QStringLiteral("scopeBox"));
     QCOMPARE(scope->count(), 2);
-    QCOMPARE(scope->currentText(), QStringLiteral("最後のゲーム（3回目）"));
+    QCOMPARE(scope->currentText(), QStringLiteral("最後のゲーム（4回目）"));
 
-    // Game 3: congruent right 300 and 500, incongruent right 600 and 700 and
+    // Game 4: congruent right 300 and 500, incongruent right 600 and 700 and
     // wrong 900; the 120 ms press and the auto-repeat are left out.
     QCOMPARE(text(window.get(), "congruentMedian"), QStringLiteral("400 ms"));
     QCOMPARE(text(window.get(), "incongruentMedian"), QStringLiteral("650 ms"));
@@ -333,11 +340,11 @@ void TestResultsWindow::lastGameAndAllFinishedGames()
     QCOMPARE(pointsPerSeries, QStringList({"一致・正解 2", "不一致・正解 2", "一致・誤答 0", "不一致・誤答 1",
                                            "除外（150 ms 未満・キーリピート） 2"}));
 
-    // Games 1 and 3, the stopped game left out. Congruent right: 300, 400..460
+    // Games 2 and 4, the stopped game and the game answered by colours left out. Congruent right: 300, 400..460
     // by 10, 500; n = 9, so the median's 95 % interval is [x(2), x(8)].
     // Incongruent right: 500..560 by 10, 600, 700; n = 9 again.
     scope->setCurrentIndex(1);
-    QCOMPARE(scope->currentText(), QStringLiteral("全ゲーム（2ゲーム、21問）"));
+    QCOMPARE(scope->currentText(), QStringLiteral("全ゲーム（文字、2ゲーム、21問）"));
     QCOMPARE(text(window.get(), "congruentMedian"), QStringLiteral("430 ms（400 ～ 460 ms）"));
     QCOMPARE(text(window.get(), "incongruentMedian"), QStringLiteral("540 ms（510 ～ 600 ms）"));
     QCOMPARE(text(window.get(), "incongruentAccuracy"), QStringLiteral("90% (9/10)"));
@@ -346,24 +353,26 @@ void TestResultsWindow::lastGameAndAllFinishedGames()
     // 1 - 2 * 10/512, i.e. 60 and 90 ms over 2 * 2.0635; 110 +- 1.96 * 26.2.
     QCOMPARE(text(window.get(), "effectInterval"), QStringLiteral("59 ～ 161 ms"));
     QVERIFY(text(window.get(), "leftOutLabel").startsWith(QStringLiteral("集計から除いた回答：2問")));
+    QCOMPARE(text(window.get(), "otherStyleLabel"),
+             QStringLiteral("答え方のちがう1ゲームは合わせていません（「これまでの履歴」で答え方ごとに見られます）。"));
 
     auto *games = window->findChild<QTableWidget *>(QStringLiteral("gameEffects"));
     QCOMPARE(games->rowCount(), 2);
-    // Game 1: seven a side, [x(1), x(7)] at coverage 1 - 2/128: 100 +- 1.96 * 17.55.
-    const QStringList expected[] = {{"1回目", "100 ms（66 ～ 134 ms）", "100%"},
-                                    {"3回目", "区間なし：時間のある正解 一致2問・不一致2問", "80%"}};
+    // Game 2: seven a side, [x(1), x(7)] at coverage 1 - 2/128: 100 +- 1.96 * 17.55.
+    const QStringList expected[] = {{"2回目", "100 ms（66 ～ 134 ms）", "100%"},
+                                    {"4回目", "区間なし：時間のある正解 一致2問・不一致2問", "80%"}};
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < 3; ++column)
             QCOMPARE(games->item(row, column)->text(), expected[row][column]);
     }
-    // The same chart as the history's days: game 1 with its interval, game 3 a × for want of one.
+    // The same chart as the history's days: game 2 with its interval, game 4 a × for want of one.
     const auto *trend = window->findChild<EffectChart *>(QStringLiteral("gameChart"));
     QCOMPARE(trend->title(), QStringLiteral("干渉効果と95%区間（ms）"));
     QStringList columns;
     for (const EffectColumn &column : trend->columns())
         columns << columnText(column);
     QCOMPARE(columns.filter(QStringLiteral("interval")).size(), 1);
-    QCOMPARE(columns, QStringList({"1 interval", "3 ×"}));
+    QCOMPARE(columns, QStringList({"2 interval", "4 ×"}));
 }
 
 // All finished games, whatever the scope: each cell's median with the answers
