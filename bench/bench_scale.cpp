@@ -103,28 +103,79 @@ qint64 statusKiB(const char *field)
     return -1;
 }
 
+/// The history opened while another connection holds the file's write lock:
+/// read only, so that in a zone without tallies its day figures come from the
+/// answers, as they did before the day tallies.
+std::unique_ptr<GameHistory> openReadingAnswers(const QString &file)
+{
+    std::unique_ptr<GameHistory> history;
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(file);
+        holder.open();
+        QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE"));
+        history = openGameHistory(file);
+        QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    return history;
+}
+
+void removeWithJournal(const QString &file)
+{
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(file + suffix);
+}
+
 int benchHistory(const QString &dir)
 {
+    // An hour from UTC: the same work, in a zone never tallied.
+    const QTimeZone UntalliedZone(3600);
     const QList<int> sizes{0, 365, 3650, 36500};
     for (const int games : sizes)
         makeHistory(historyFile(dir, games), games);
     const QList<std::pair<const char *, int>> ranges{{"7 days", 7}, {"30 days", 30}, {"all", 0}};
+    enum Way { Tallied, FromAnswers, EveryGame, Ways };
     // [size][range][way] times; alternated: every size and way within each run.
-    std::map<int, std::map<int, std::array<QList<double>, 2>>> times;
-    std::map<int, QList<double>> storeMs, emptyOpenMs, openMs, quickCheckMs;
+    std::map<int, std::map<int, std::array<QList<double>, Ways>>> times;
+    std::map<int, QList<double>> storeMs, openMs, quickCheckMs, firstLookMs;
     for (int run = 0; run < Runs; ++run) {
         for (const int games : sizes) {
+            // The first look after the upgrade tallies every day, once: on a copy without tallies.
+            const QString untallied = historyFile(dir, games) + QStringLiteral(".untallied");
+            removeWithJournal(untallied);
+            {
+                std::unique_ptr<GameHistory> source = openGameHistory(historyFile(dir, games));
+                source.reset();
+                QFile::copy(historyFile(dir, games), untallied);
+                std::unique_ptr<GameHistory> history = openGameHistory(untallied);
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("untally"));
+                db.setDatabaseName(untallied);
+                db.open();
+                QSqlQuery(db).exec(QStringLiteral("DELETE FROM tallied_zones"));
+                QSqlQuery(db).exec(QStringLiteral("DELETE FROM day_tallies"));
+                db.close();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(QStringLiteral("untally"));
+                firstLookMs[games] << msOf([&] { history->dayFigures(Today.addDays(-6), QDate(), QTimeZone::utc(), AnswerStyle::Words); });
+            }
+            removeWithJournal(untallied);
+
             std::unique_ptr<GameHistory> history = openGameHistory(historyFile(dir, games));
+            std::unique_ptr<GameHistory> reading = openReadingAnswers(historyFile(dir, games));
             for (int r = 0; r < ranges.size(); ++r) {
                 const QDate from = ranges[r].second ? Today.addDays(1 - ranges[r].second) : QDate();
-                times[games][r][0] << msOf([&] { history->dayFigures(from, QDate(), QTimeZone::utc(), AnswerStyle::Words); });
+                times[games][r][Tallied] << msOf([&] { history->dayFigures(from, QDate(), QTimeZone::utc(), AnswerStyle::Words); });
+                times[games][r][FromAnswers] << msOf([&] { reading->dayFigures(from, QDate(), UntalliedZone, AnswerStyle::Words); });
                 if (games <= 3650 || run < 3)
-                    times[games][r][1] << msOf([&] { daysReadingEveryGame(*history, from); });
+                    times[games][r][EveryGame] << msOf([&] { daysReadingEveryGame(*history, from); });
             }
             history.reset();
+            reading.reset();
             // The end of a game: the open and one store, on a copy of the history.
             const QString copy = historyFile(dir, games) + QStringLiteral(".copy");
-            QFile::remove(copy);
+            removeWithJournal(copy);
             QFile::copy(historyFile(dir, games), copy);
             QRandomGenerator random{quint32(run)};
             const StoredGame game = drawnGame(1, QDateTime(Today, QTime(12, 0), QTimeZone::utc()), random);
@@ -140,21 +191,24 @@ int benchHistory(const QString &dir)
                 quickCheckMs[games] << msOf([&] { query.exec(QStringLiteral("PRAGMA quick_check")), query.next(); });
             }
             QSqlDatabase::removeDatabase(QStringLiteral("check"));
-            QFile::remove(copy);
-            QFile::remove(copy + QStringLiteral("-wal"));
-            QFile::remove(copy + QStringLiteral("-shm"));
+            removeWithJournal(copy);
         }
     }
     std::printf("history page's day figures, median of %d alternated runs, ratio to 365 games (ms in brackets)\n", Runs);
-    std::printf("%-8s %-8s %22s %22s\n", "games", "range", "by range (now)", "every game (before)");
+    std::printf("%-8s %-8s %22s %22s %22s\n", "games", "range", "day tallies (now)", "from the answers", "every game (first)");
     for (const int games : sizes) {
         for (int r = 0; r < ranges.size(); ++r) {
-            const double now = median(times[games][r][0]), before = median(times[games][r][1]);
-            const double anchor = median(times[365][r][0]), anchorBefore = median(times[365][r][1]);
-            std::printf("%-8d %-8s %12.2f (%7.1f) %12.2f (%7.1f)\n", games, ranges[r].first, now / anchor, now,
-                        before / anchorBefore, before);
+            std::printf("%-8d %-8s", games, ranges[r].first);
+            for (int way = 0; way < Ways; ++way) {
+                const double ms = median(times[games][r][way]);
+                std::printf(" %12.2f (%7.1f)", ms / median(times[365][r][way]), ms);
+            }
+            std::printf("\n");
         }
     }
+    std::printf("first look after the upgrade, tallying every day once, median of %d (ms)\n", Runs);
+    for (const int games : sizes)
+        std::printf("%-8d %9.1f\n", games, median(firstLookMs[games]));
     std::printf("end of a game, median of %d, ratio to an empty history (ms in brackets)\n", Runs);
     for (const int games : sizes) {
         const double open = median(openMs[games]), store = median(storeMs[games]), check = median(quickCheckMs[games]);
