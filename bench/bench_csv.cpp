@@ -1,9 +1,10 @@
 // The history's CSV export as the history page makes it, on the X display in $DISPLAY:
 //   bench_csv HISTORY CSV
-// shows the page on HISTORY, clicks 履歴を CSV に保存, names CSV in the file dialog once
-// the dialog's first paint is on the screen, and prints "dialog <ms from the click to
-// that paint> export <ms from accepting the dialog to the file in place> rss <KiB
-// resident before the click> peak <KiB peak resident from the click to the end>".
+// shows the page on HISTORY, clicks 履歴を CSV に保存 once the page's figures are shown,
+// names CSV in the file dialog once the dialog's first paint is on the screen, and
+// prints "dialog <ms from the click to that paint> export <ms from accepting the dialog
+// to the file in place> rss <KiB resident before the click> peak <KiB peak resident
+// from the click to the end>".
 #include "Application.h"
 #include "DesignLook.h"
 #include "HistoryKeeper.h"
@@ -99,12 +100,11 @@ int main(int argc, char **argv)
     HistoryKeeper keeper(args[1]);
     HistoryView view(nullptr, &keeper);
     view.resize(800, 600);
-    view.show();
 
     QElapsedTimer clock;
     DialogAnswer answer(args[2], clock);
     application.installEventFilter(&answer);
-    QTimer::singleShot(SettleMs, [&] {
+    const auto click = [&] {
         auto *save = view.findChild<QPushButton *>(QStringLiteral("historySaveButton"));
         const qint64 residentKiB = statusKiB("VmRSS:");
         resetPeakResident();
@@ -117,6 +117,10 @@ int main(int argc, char **argv)
         std::printf("dialog %.2f export %.2f rss %lld peak %lld\n", double(answer.shownNs) / 1e6,
                     double(doneNs - answer.acceptedNs) / 1e6, residentKiB, peakKiB);
         QCoreApplication::exit(0);
-    });
+    };
+    // The page reads its figures on another thread, and the first look at a zone tallies its days.
+    QObject::connect(
+        &view, &HistoryView::figuresShown, &view, [&] { QTimer::singleShot(SettleMs, click); }, Qt::SingleShotConnection);
+    view.show();
     return application.exec();
 }
