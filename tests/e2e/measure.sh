@@ -152,3 +152,10 @@ tr -d '\r' <"$summary" | sed 's/^\xEF\xBB\xBF//' | awk -F, '
      if ($col["n_congruent"] + $col["n_incongruent"] + $col["n_neutral"] != 12) exit 1}' ||
     fail "summary row: $(tail -1 "$summary")"
 echo "summary.csv: one row of 12 trials, not stopped"
+
+history="$XDG_DATA_HOME/pekarun/history.sqlite"
+kept=$(sqlite3 "$history" "select s.participant || ' ' || s.session || ' ' || s.stopped || ' ' || count(t.position)
+    || ' ' || total(t.response is null) from sessions s join trials t on t.session_ref = s.id group by s.id")
+timeouts=$(tail -n +2 "$trials" | tr -d '\r' | awk -F, '$16 == 1 {n++} END {print n+0}')
+[ "$kept" = "e2e01 2 0 14 $timeouts.0" ] || fail "the history holds: $kept"
+echo "history: the session with its 14 trials ($timeouts timed out)"
