@@ -772,13 +772,18 @@ QSqlError SqlGameHistory::retallyDayOf(const StoredGame &game)
     return {};
 }
 
+QString SqlGameHistory::talliedDaysStatement()
+{
+    return QStringLiteral("SELECT day, games, congruent_answers, congruent_right, incongruent_answers,"
+                          " incongruent_right, left_out, congruent_times, incongruent_times"
+                          " FROM day_tallies WHERE zone = ? AND style = ? AND day >= ? AND day <= ? ORDER BY day");
+}
+
 QList<DaySummary> SqlGameHistory::talliedDays(QDate from, QDate to, const QTimeZone &zone, const QString &style)
 {
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT day, games, congruent_answers, congruent_right, incongruent_answers,"
-                                 " incongruent_right, left_out, congruent_times, incongruent_times"
-                                 " FROM day_tallies WHERE zone = ? AND style = ? AND day >= ? AND day <= ? ORDER BY day"));
+    query.prepare(talliedDaysStatement());
     query.addBindValue(zoneKey(zone));
     query.addBindValue(notNull(style));
     query.addBindValue(from.isValid() ? from.toString(Qt::ISODate) : QStringLiteral(""));

@@ -34,6 +34,8 @@ public:
     /// the finished games of the range with their style and counts, and their
     /// timed right answers' times, both in the order the games started.
     static std::pair<QString, QString> dayFiguresStatements(bool from, bool to);
+    /// The statement that reads a range's days from the day tallies of a zone and style.
+    static QString talliedDaysStatement();
 
 private:
     enum class Mode { ReadWrite, ReadOnly, Immutable };

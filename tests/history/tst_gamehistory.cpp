@@ -550,6 +550,11 @@ void TestGameHistory::dayFiguresReadOnlyTheRangeThroughTheStartIndex()
         QVERIFY2(plan.contains(QLatin1String("SEARCH a USING INDEX sqlite_autoindex_answers_1 (game_id=?)")), qPrintable(plan));
         QVERIFY2(!plan.contains(QLatin1String("SCAN a")), qPrintable(plan));
     }
+    // Where the days are tallied, a range is one search of the tallies' key.
+    const QString plan = queryPlan(path, SqlGameHistory::talliedDaysStatement());
+    QVERIFY2(plan.contains(QLatin1String("SEARCH day_tallies USING INDEX sqlite_autoindex_day_tallies_1 (zone=? AND style=? AND day>? AND day<?)")),
+             qPrintable(plan));
+    QVERIFY2(!plan.contains(QLatin1String("TEMP B-TREE")), qPrintable(plan));
 }
 
 // A game at a time, oldest first, with every field and answer as written; a
