@@ -4,7 +4,6 @@ bench.py <folder of the programs> <start-up pairs> <answers> <ticks> <registrati
 The folder holds pekarun-traced, bare_window, first_pixels and registration_bench.
 """
 import collections
-import ctypes
 import os
 import select
 import signal
@@ -16,30 +15,12 @@ import time
 
 from callgrind_costs import read_costs
 from quantile_interval import quantile_interval
+from xtest_keys import key, press
 
 folder, pairs, answers, ticks, registrations = sys.argv[1], *map(int, sys.argv[2:])
 game_path = os.path.join(folder, "pekarun-traced")
 bare_path = os.path.join(folder, "bare_window")
 watcher_path = os.path.join(folder, "first_pixels")
-
-xdo_library = ctypes.CDLL("libxdo.so.3")
-xdo_library.xdo_new.restype = ctypes.c_void_p
-xdo_library.xdo_new.argtypes = [ctypes.c_char_p]
-for direction in ("down", "up"):
-    getattr(xdo_library, f"xdo_send_keysequence_window_{direction}").argtypes = [
-        ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p, ctypes.c_uint]
-xdo = xdo_library.xdo_new(None)
-
-
-def key(name, direction):
-    # Window 0 sends through XTest, as the xdotool command does.
-    getattr(xdo_library, f"xdo_send_keysequence_window_{direction}")(xdo, 0, name.encode(), 0)
-
-
-def press(name):
-    key(name, "down")
-    key(name, "up")
-
 
 class Program:
     """A started program and the trace lines on its stderr."""

@@ -9,6 +9,7 @@
 #include "DesignLook.h"
 #include "HistoryKeeper.h"
 #include "HistoryView.h"
+#include "ProcessStatus.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,17 +27,6 @@ namespace {
 
 // The page is up and read, as a player's is before the click.
 constexpr int SettleMs = 500;
-
-qint64 statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
 
 // From here VmHWM is the peak of what follows, not of the page's own reading.
 void resetPeakResident()

@@ -7,6 +7,7 @@
 #include "FileReplacement.h"
 #include "HistoryDays.h"
 #include "HistoryModule.h"
+#include "ProcessStatus.h"
 #include "QuizGame.h"
 #include "Ranking.h"
 #include "ScoreFile.h"
@@ -90,17 +91,6 @@ QList<DaySummary> daysReadingEveryGame(GameHistory &history, QDate from)
     QList<DaySummary> days = summarizeDays(history.games(), QTimeZone::utc(), AnswerStyle::Words);
     days.removeIf([from](const DaySummary &day) { return from.isValid() && day.day < from; });
     return days;
-}
-
-qint64 statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
 }
 
 /// The history opened while another connection holds the file's write lock:

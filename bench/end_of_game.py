@@ -9,7 +9,6 @@ a Space pressed once that paint is seen, when the window is free again. Every ru
 size and program once, in an order that alternates, and each figure is also a ratio to the
 same program's empty history in the same run.
 """
-import ctypes
 import os
 import select
 import shutil
@@ -20,26 +19,9 @@ import subprocess
 import sys
 import time
 
+from xtest_keys import key, press
+
 SIZES = (0, 365, 3650, 36500)
-
-xdo_library = ctypes.CDLL("libxdo.so.3")
-xdo_library.xdo_new.restype = ctypes.c_void_p
-xdo_library.xdo_new.argtypes = [ctypes.c_char_p]
-for direction in ("down", "up"):
-    getattr(xdo_library, f"xdo_send_keysequence_window_{direction}").argtypes = [
-        ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p, ctypes.c_uint]
-xdo = xdo_library.xdo_new(None)
-
-
-def key(name, direction):
-    # Window 0 sends through XTest, as the xdotool command does.
-    getattr(xdo_library, f"xdo_send_keysequence_window_{direction}")(xdo, 0, name.encode(), 0)
-
-
-def press(name):
-    key(name, "down")
-    key(name, "up")
-
 
 class Game:
     """pekarun-traced started on a history, and the trace lines on its stderr."""
