@@ -380,7 +380,7 @@ void HistoryView::clearHistory()
     if (!history.clear()) {
         // The reason can hold a path, which is shown as it is, never as markup.
         QMessageBox box(QMessageBox::Warning, TApplication::Title(),
-                        QStringLiteral("履歴を消去できませんでした。\n%1").arg(history.state().problem), QMessageBox::Ok, this);
+                        history.state().problem, QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);
         box.exec();
     }

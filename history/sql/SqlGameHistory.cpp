@@ -161,6 +161,8 @@ QList<double> timesFrom(const QByteArray &blob)
     return times;
 }
 
+const QString SessionNotWritten = QStringLiteral("この測定を履歴に書き込めませんでした");
+
 /// Runs one statement; the driver's own transaction calls lose SQLite's error code.
 QSqlError execute(const QSqlDatabase &database, const QString &statement)
 {
@@ -390,11 +392,11 @@ QString SqlGameHistory::prepareForWriting()
     return {};
 }
 
-bool SqlGameHistory::writeFailed(const QSqlError &error)
+bool SqlGameHistory::writeFailed(const QSqlError &error, const QString &what)
 {
     m_lastWriteError = error;
     execute(database(), QStringLiteral("ROLLBACK"));
-    m_state.problem = QStringLiteral("最後のゲームを履歴に書き込めませんでした：%1").arg(reason(error));
+    m_state.problem = QStringLiteral("%1：%2").arg(what, reason(error));
     return false;
 }
 
@@ -455,7 +457,7 @@ bool SqlGameHistory::storeSessionOnce(const StoredSession &session)
         return false;
     QSqlDatabase db = database();
     if (const QSqlError error = execute(db, QStringLiteral("BEGIN IMMEDIATE")); error.isValid())
-        return writeFailed(error);
+        return writeFailed(error, SessionNotWritten);
     {
         const SessionInfo &info = session.info;
         const Protocol &protocol = info.protocol;
@@ -473,7 +475,7 @@ bool SqlGameHistory::storeSessionOnce(const StoredSession &session)
                  notNull(info.programVersion)})
             insertSession.addBindValue(value);
         if (!insertSession.exec())
-            return writeFailed(insertSession.lastError());
+            return writeFailed(insertSession.lastError(), SessionNotWritten);
         const QVariant sessionRef = insertSession.lastInsertId();
 
         QSqlQuery insertTrial(db);
@@ -489,11 +491,11 @@ bool SqlGameHistory::storeSessionOnce(const StoredSession &session)
                      outcome.reactionMs ? QVariant(*outcome.reactionMs) : QVariant(QMetaType::fromType<double>())})
                 insertTrial.addBindValue(value);
             if (!insertTrial.exec())
-                return writeFailed(insertTrial.lastError());
+                return writeFailed(insertTrial.lastError(), SessionNotWritten);
         }
     }
     if (const QSqlError error = execute(db, QStringLiteral("COMMIT")); error.isValid())
-        return writeFailed(error);
+        return writeFailed(error, SessionNotWritten);
     m_state.problem.clear();
     return true;
 }
@@ -893,12 +895,12 @@ bool SqlGameHistory::clear()
     for (const char *statement : {"BEGIN IMMEDIATE", "DELETE FROM answers", "DELETE FROM games", "DELETE FROM trials",
                                   "DELETE FROM sessions", "DELETE FROM day_tallies", "COMMIT"}) {
         if (const QSqlError error = execute(db, QLatin1String(statement)); error.isValid())
-            return writeFailed(error);
+            return writeFailed(error, QStringLiteral("履歴を消去できませんでした"));
     }
     QSqlQuery query(db);
     // Deleted rows stay readable in free pages and in the journal until these rewrite them.
     if (!query.exec(QStringLiteral("VACUUM")) || !query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
-        return writeFailed(query.lastError());
+        return writeFailed(query.lastError(), QStringLiteral("履歴を消去できませんでした"));
     m_state.problem.clear();
     return true;
 }

@@ -58,7 +58,8 @@ private:
     /// Renames the file and its journal aside; false when it could not.
     bool keepAside(const QString &kind, const QString &why);
     void setUnavailable(const QString &problem);
-    bool writeFailed(const QSqlError &error);
+    /// Rolls back and sets the problem: what was not done, then why.
+    bool writeFailed(const QSqlError &error, const QString &what = QStringLiteral("最後のゲームを履歴に書き込めませんでした"));
     /// Runs write; where it met damage an open could not see, keeps the file
     /// aside as an open would and runs it again on a new file.
     bool writeWithRecovery(const std::function<bool()> &write);
