@@ -306,20 +306,21 @@ void HistoryView::showDays(const QList<DaySummary> &shown, int span, QDate from)
 
 void HistoryView::showSessions(const QList<StoredSession> &sessions)
 {
+    // Oldest first along the chart, newest first down the table.
     QList<EffectColumn> columns;
     m_daysTable->setHorizontalHeaderLabels(SessionHeadings);
     m_daysTable->setRowCount(int(sessions.size()));
-    for (int row = 0; row < int(sessions.size()); ++row) {
-        const StoredSession &session = sessions[sessions.size() - 1 - row];
+    for (qsizetype index = 0; index < sessions.size(); ++index) {
+        const StoredSession &session = sessions[index];
         const SessionSummary summary = summarizeSession(session.outcomes);
         const EffectSummary effect = chartEffect(summary);
         int right = 0, trials = 0;
-        QList<double> rightTimes;
         for (const Condition condition : Conditions) {
             const ConditionFigures &figures = summary.of(condition);
             right += figures.right;
             trials += figures.trials - figures.excluded;
         }
+        QList<double> rightTimes;
         for (const TrialOutcome &outcome : session.outcomes) {
             if (!outcome.trial.practice && outcome.correct() && outcome.exclusion() == Exclusion::None && outcome.reactionMs)
                 rightTimes << *outcome.reactionMs;
@@ -328,15 +329,15 @@ void HistoryView::showSessions(const QList<StoredSession> &sessions)
         QString who = QStringLiteral("%1・%2回目").arg(info.participant).arg(info.session);
         if (session.stopped)
             who += QStringLiteral("（中断）");
+        const int row = int(sessions.size() - 1 - index);
         setCell(m_daysTable, row, 0, info.startedLocal.toString(QStringLiteral("yyyy/MM/dd HH:mm")));
         setCell(m_daysTable, row, 1, who);
         setCell(m_daysTable, row, 2, effect.effectIntervalMs ? millisecondsText(effect.effectMs) : QStringLiteral("答えが不足"));
         setCell(m_daysTable, row, 3, rangeText(effect.effectIntervalMs));
         setCell(m_daysTable, row, 4, millisecondsText(median(rightTimes)));
         setCell(m_daysTable, row, 5, accuracyText(trials > 0 ? std::optional<double>(double(right) / trials) : std::nullopt, right, trials));
+        columns << EffectColumn{info.startedLocal.toString(QStringLiteral("M/d")), effect};
     }
-    for (const StoredSession &session : sessions)
-        columns << EffectColumn{session.info.startedLocal.toString(QStringLiteral("M/d")), chartEffect(summarizeSession(session.outcomes))};
     m_dayChart->setColumns(columns);
     m_totalLabel->setText(QStringLiteral("測定 %1回").arg(sessions.size()));
     keepCellsWhole(m_daysTable);
