@@ -15,6 +15,7 @@ import time
 
 from callgrind_costs import read_costs
 from quantile_interval import quantile_interval
+from traced_program import TracedProgram
 from xtest_keys import key, press
 
 folder, pairs, answers, ticks, registrations = sys.argv[1], *map(int, sys.argv[2:])
@@ -22,7 +23,7 @@ game_path = os.path.join(folder, "pekarun-traced")
 bare_path = os.path.join(folder, "bare_window")
 watcher_path = os.path.join(folder, "first_pixels")
 
-class Program:
+class Program(TracedProgram):
     """A started program and the trace lines on its stderr."""
 
     def __init__(self, path, watched=False):
@@ -33,7 +34,6 @@ class Program:
                                         stdin=subprocess.PIPE if watched else None,
                                         stdout=subprocess.PIPE if watched else subprocess.DEVNULL,
                                         stderr=subprocess.PIPE)
-        self.pending = b""
 
     def pixels(self, timeout=30.0):
         """The program's pid and the ms from its fork to its panel's last change on screen."""
@@ -43,19 +43,6 @@ class Program:
         self.started = int(forked)
         return int(pid), int(ns) / 1e6
 
-    def next_line(self, timeout):
-        deadline = time.monotonic() + timeout
-        while b"\n" not in self.pending:
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([self.process.stderr], [], [], left)[0]:
-                return None
-            chunk = os.read(self.process.stderr.fileno(), 65536)
-            if not chunk:
-                return None
-            self.pending += chunk
-        line, self.pending = self.pending.split(b"\n", 1)
-        return line.decode(errors="replace").split()
-
     def wait_for(self, kind, timeout=10.0):
         """The fields after the kind of the next trace line of that kind."""
         while True:
@@ -64,10 +51,6 @@ class Program:
                 raise SystemExit(f"{os.path.basename(self.process.args[0])}: no '{kind}' line")
             if fields[0] == kind:
                 return [int(field) for field in fields[1:]]
-
-    def drain(self, quiet):
-        while self.next_line(quiet) is not None:
-            pass
 
     def stop(self):
         """Ends the program; returns its peak resident memory in KiB (first_pixels' when watched)."""
@@ -81,14 +64,6 @@ class Program:
         self.process.returncode = status
         self.process.stderr.close()
         return usage.ru_maxrss
-
-
-def main_window_focused(program):
-    window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(program.process.pid),
-                             "--name", "^ペカルン$"], capture_output=True, text=True, check=True).stdout.split()[0]
-    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
-    # Keys sent before the program has seen the focus arrive go nowhere.
-    time.sleep(0.3)
 
 
 def start_game(program):
@@ -222,7 +197,7 @@ row("shared objects the game maps beyond the bare window", len(extra_objects), "
 # so no game ends in the name dialog.
 game = Program(game_path)
 game.wait_for("paint-end")
-main_window_focused(game)
+game.focus_main_window()
 press("Tab")
 latencies = []
 while len(latencies) < answers:

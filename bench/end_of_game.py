@@ -10,7 +10,6 @@ size and program once, in an order that alternates, and each figure is also a ra
 same program's empty history in the same run.
 """
 import os
-import select
 import shutil
 import signal
 import sqlite3
@@ -19,31 +18,18 @@ import subprocess
 import sys
 import time
 
+from traced_program import TracedProgram
 from xtest_keys import key, press
 
 SIZES = (0, 365, 3650, 36500)
 
-class Game:
+class Game(TracedProgram):
     """pekarun-traced started on a history, and the trace lines on its stderr."""
 
     def __init__(self, folder, data_home):
         self.process = subprocess.Popen([os.path.join(folder, "pekarun-traced")], cwd=folder,
                                         env=dict(os.environ, XDG_DATA_HOME=data_home),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.pending = b""
-
-    def next_line(self, timeout):
-        deadline = time.monotonic() + timeout
-        while b"\n" not in self.pending:
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([self.process.stderr], [], [], left)[0]:
-                return None
-            chunk = os.read(self.process.stderr.fileno(), 65536)
-            if not chunk:
-                return None
-            self.pending += chunk
-        line, self.pending = self.pending.split(b"\n", 1)
-        return line.decode(errors="replace").split()
 
     def wait_for(self, kind, timeout=20.0):
         """The monotonic ns of the next trace line of that kind."""
@@ -53,17 +39,6 @@ class Game:
                 raise SystemExit(f"pekarun-traced: no '{kind}' line")
             if fields[0] == kind:
                 return int(fields[-1])
-
-    def drain(self, quiet):
-        while self.next_line(quiet) is not None:
-            pass
-
-    def focus(self):
-        window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.process.pid),
-                                 "--name", "^ペカルン$"], capture_output=True, text=True, check=True).stdout.split()[0]
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
-        # Keys sent before the program has seen the focus arrive go nowhere.
-        time.sleep(0.3)
 
     def stop(self):
         self.process.send_signal(signal.SIGKILL)
@@ -86,7 +61,7 @@ def sample(folder, histories, size, work):
     shutil.copyfile(history, copy)
     game = Game(folder, data_home)
     game.wait_for("paint-end")
-    game.focus()
+    game.focus_main_window()
     press("Tab")  # the start button
     press("space")
     game.wait_for("start")
