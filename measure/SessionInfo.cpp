@@ -25,6 +25,15 @@ QString paletteName(InkPalette palette)
     return palette == InkPalette::ColorVision ? QStringLiteral("color_vision") : QStringLiteral("design");
 }
 
+std::optional<InkPalette> paletteNamed(QStringView name)
+{
+    for (const InkPalette palette : {InkPalette::Design, InkPalette::ColorVision}) {
+        if (name == paletteName(palette))
+            return palette;
+    }
+    return std::nullopt;
+}
+
 QString startedText(const QDateTime &startedLocal)
 {
     return startedLocal.toOffsetFromUtc(startedLocal.offsetFromUtc()).toString(Qt::ISODate);

@@ -27,6 +27,7 @@ SessionInfo newSessionInfo(const Protocol &protocol, const QString &participant,
 
 /// design or color_vision, as the trials file writes it.
 QString paletteName(InkPalette palette);
+std::optional<InkPalette> paletteNamed(QStringView name);
 
 /// The start time as ISO 8601 with the offset from UTC, which tells apart
 /// machines on different clocks' zones.

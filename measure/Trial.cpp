@@ -17,6 +17,15 @@ QString conditionName(Condition condition)
     return QStringLiteral("neutral");
 }
 
+std::optional<Condition> conditionNamed(QStringView name)
+{
+    for (const Condition condition : Conditions) {
+        if (name == conditionName(condition))
+            return condition;
+    }
+    return std::nullopt;
+}
+
 QString wordText(const Trial &trial, const WordSet &words)
 {
     const auto &list = trial.condition == Condition::Neutral ? words.neutralWords : words.colorWords;

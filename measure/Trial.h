@@ -17,6 +17,7 @@ inline constexpr std::array<Condition, 3> Conditions{Condition::Congruent, Condi
 
 /// congruent, incongruent or neutral, as the files write it.
 QString conditionName(Condition condition);
+std::optional<Condition> conditionNamed(QStringView name);
 
 /// One word to name the ink of.
 struct Trial {

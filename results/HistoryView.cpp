@@ -79,8 +79,9 @@ HistoryView::HistoryView(QWidget *parent, HistoryKeeper *keeper, QDate today, co
     m_kindBox = new QComboBox;
     m_kindBox->setObjectName(QStringLiteral("kindBox"));
     // In the order of Kind: the answer styles are the main window's.
-    m_kindBox->addItems({QStringLiteral("ゲーム（文字）"), QStringLiteral("ゲーム（色）"),
-                         QStringLiteral("ゲーム（答え方の記録なし）"), QStringLiteral("測定")});
+    for (const Kind kind : {Kind::WordsGames, Kind::SwatchesGames, Kind::UnrecordedStyleGames})
+        m_kindBox->addItem(QStringLiteral("ゲーム（%1）").arg(styleText(styleOf(kind))));
+    m_kindBox->addItem(QStringLiteral("測定"));
     m_kindBox->setCurrentIndex(int(shownFirst));
     m_totalLabel = plainLabel(QString(), "totalLabel");
     m_loadingLabel = plainLabel(QStringLiteral("読み込み中…"), "loadingLabel");

@@ -63,4 +63,9 @@ QString accuracyText(std::optional<double> rate, int right, int answers)
     return rate ? QStringLiteral("%1% (%2/%3)").arg(*rate * 100, 0, 'f', 0).arg(right).arg(answers) : NoFigure;
 }
 
+QString styleText(std::optional<AnswerStyle> style)
+{
+    return style ? answerStyleText(*style) : QStringLiteral("答え方の記録なし");
+}
+
 } // namespace pekarun

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnswerStyle.h"
 #include "ReactionStats.h"
 
 #include <QString>
@@ -28,6 +29,8 @@ void keepCellsWhole(QTableWidget *table);
 inline const QString NoFigure = QStringLiteral("－");
 QString millisecondsText(std::optional<double> ms);
 QString rangeText(std::optional<Interval> interval);
+/// The main window's name of the style, or that it was not recorded.
+QString styleText(std::optional<AnswerStyle> style);
 /// "75% (30/40)": the rate of right answers, with the counts it comes from.
 QString accuracyText(std::optional<double> rate, int right, int answers);
 

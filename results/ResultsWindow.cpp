@@ -97,14 +97,6 @@ QScrollArea *scrolling(QWidget *contents, const char *name)
     return area;
 }
 
-/// The main window's name of the style.
-QString styleText(std::optional<AnswerStyle> style)
-{
-    if (!style)
-        return QStringLiteral("答え方の記録なし");
-    return *style == AnswerStyle::Words ? QStringLiteral("文字") : QStringLiteral("色");
-}
-
 } // namespace
 
 ResultsWindow::ResultsWindow(QWidget *owner, const AnswerLog &log, HistoryKeeper &history)

@@ -33,7 +33,7 @@ namespace {
 
 const QString StartCaption = QStringLiteral("スタート");
 const QString StopCaption = QStringLiteral("停止");
-const QString WordsStyleText = QStringLiteral("文字");
+const QString WordsStyleText = answerStyleText(AnswerStyle::Words);
 constexpr int QuestionPixelHeight = 96; // 72 pt at 96 dpi
 constexpr int SummaryPixelHeight = 16;  // 12 pt
 
@@ -184,7 +184,7 @@ void TForm1::buildControls()
     // setEditable(true) would build the drop-down list and its scroll bars at once
     // (Fusion asks the not-yet-editable box whether its list is a popup); handed its
     // edit field, the box builds the list when it first drops down.
-    ComboBox1->addItems({WordsStyleText, QStringLiteral("色")});
+    ComboBox1->addItems({WordsStyleText, answerStyleText(AnswerStyle::Swatches)});
     ComboBox1->setLineEdit(styleEditField(ComboBox1));
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setGeometry(8, 232, 73, 20);

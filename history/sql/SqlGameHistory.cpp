@@ -109,24 +109,6 @@ std::optional<QuizColor> colorFrom(const QString &word)
     return index < 0 ? std::nullopt : std::optional<QuizColor>(QuizColor(index));
 }
 
-std::optional<InkPalette> paletteFrom(const QString &name)
-{
-    for (const InkPalette palette : {InkPalette::Design, InkPalette::ColorVision}) {
-        if (name == paletteName(palette))
-            return palette;
-    }
-    return std::nullopt;
-}
-
-std::optional<Condition> conditionFrom(const QString &name)
-{
-    for (const Condition condition : Conditions) {
-        if (name == conditionName(condition))
-            return condition;
-    }
-    return std::nullopt;
-}
-
 QVariant nullable(const QString &text)
 {
     return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
@@ -561,7 +543,7 @@ bool SqlGameHistory::forEachGame(const std::function<bool(const StoredGame &game
             game.emplace(StoredGame{started.toUTC(), {}});
             game->record.id = query.value(15).toString();
             game->record.style = styleFromName(query.value(2).toString());
-            game->record.palette = paletteFrom(query.value(16).toString());
+            game->record.palette = paletteNamed(query.value(16).toString());
             game->record.number = query.value(3).toInt();
             game->record.outcome = *outcome;
             game->record.advanced = query.value(5).toBool();
@@ -864,12 +846,12 @@ bool SqlGameHistory::forEachSession(const QDateTime &fromUtc, const std::functio
             protocol.blankMs = query.value(12).toInt();
             protocol.deadlineMs = query.value(13).toInt();
             info.seed = quint32(query.value(14).toLongLong());
-            info.palette = paletteFrom(query.value(15).toString()).value_or(InkPalette::Design);
+            info.palette = paletteNamed(query.value(15).toString()).value_or(InkPalette::Design);
             info.startedLocal = QDateTime::fromString(query.value(16).toString(), Qt::ISODate);
             session->stopped = query.value(17).toBool();
             info.programVersion = query.value(18).toString();
         }
-        const std::optional<Condition> condition = conditionFrom(query.value(22).toString());
+        const std::optional<Condition> condition = conditionNamed(query.value(22).toString());
         if (query.value(19).isNull() || !condition || !validColor(query.value(24))
             || (!query.value(25).isNull() && !validColor(query.value(25))))
             continue;
