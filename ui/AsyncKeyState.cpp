@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace pekarun {
 
 namespace {
@@ -47,6 +49,10 @@ void AsyncKeyState::track(const QEvent *event)
         // its own release. A stamp of 0 is a press of unknown time.
         if (key->timestamp() != 0 && m_releasedPressStamp.value(physical) == key->timestamp())
             break;
+        // Nor does it count when it was made before a modal window closed.
+        if (key->timestamp() != 0 && key->timestamp() <= m_unblockedAfterStamp)
+            break;
+        m_lastStamp = std::max(m_lastStamp, key->timestamp());
         if (const int vk = virtualKeyAtPress(key))
             m_down.insert(physical, {vk, key->timestamp()});
         break;
@@ -54,6 +60,7 @@ void AsyncKeyState::track(const QEvent *event)
     case QEvent::KeyRelease: {
         // X11 auto-repeat arrives as release/press pairs while the key stays down.
         const auto *key = static_cast<const QKeyEvent *>(event);
+        m_lastStamp = std::max(m_lastStamp, key->timestamp());
         if (!key->isAutoRepeat()) {
             const auto held = m_down.constFind(physicalKey(key));
             if (held != m_down.cend()) {
@@ -66,6 +73,15 @@ void AsyncKeyState::track(const QEvent *event)
     case QEvent::ApplicationDeactivate:
         // Releases made while another program has the keyboard never reach us.
         m_down.clear();
+        break;
+    case QEvent::WindowBlocked:
+        // A release that comes before the modal window has the keyboard goes to
+        // the blocked window, and Qt drops it unseen. A key held on is reported
+        // again by the X server's auto-repeat.
+        m_down.clear();
+        break;
+    case QEvent::WindowUnblocked:
+        m_unblockedAfterStamp = m_lastStamp;
         break;
     default:
         break;

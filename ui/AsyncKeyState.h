@@ -29,6 +29,9 @@ private:
     QHash<quint64, HeldKey> m_down;
     // The stamp of each physical key's last released press.
     QHash<quint64, quint64> m_releasedPressStamp;
+    // The latest stamp of a key event seen, and what it was when a modal window last closed.
+    quint64 m_lastStamp = 0;
+    quint64 m_unblockedAfterStamp = 0;
 };
 
 } // namespace pekarun

@@ -45,7 +45,7 @@ struct KeyStroke {
 
     void sendTo(QWidget *widget) const
     {
-        if (type == QEvent::ApplicationDeactivate) {
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease) {
             QEvent event(type);
             QApplication::sendEvent(qApp, &event);
             return;
@@ -585,6 +585,13 @@ void TestMainWindow::releaseUndoesItsPressWhateverItsKey_data()
         << QList<KeyStroke>{press(Qt::Key_2, Code2, "2").at(1000), release(Qt::Key_2, Code2, "2").at(1300),
                             press(Qt::Key_2, Code2, "2").at(1000)}
         << press(Qt::Key_3, CodePad3, "3", pad).at(5000) << "BlueButton";
+    // Pressed and let go at once, the press's release reaches the main window
+    // before the name dialog has the keyboard, and Qt drops it.
+    QTest::newRow("1's release lost to the dialog's modality")
+        << QList<KeyStroke>{press(Qt::Key_1, Code1, "1").at(1000), KeyStroke{QEvent::WindowBlocked, 0, {}, 0, {}},
+                            press(Qt::Key_Shift, CodeShift, {}, shift).at(1500), release(Qt::Key_Shift, CodeShift).at(1600),
+                            KeyStroke{QEvent::WindowUnblocked, 0, {}, 0, {}}, press(Qt::Key_1, Code1, "1").at(1000)}
+        << press(Qt::Key_3, Code3, "3").at(5000) << "BlueButton";
     QTest::newRow("2 held down by the X server's auto-repeat")
         << QList<KeyStroke>{press(Qt::Key_2, Code2, "2").at(1000), release(Qt::Key_2, Code2, "2").at(1500),
                             press(Qt::Key_2, Code2, "2").at(1500)}
